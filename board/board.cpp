@@ -1,0 +1,231 @@
+// The Board record: initial position, piece lists, the from-scratch rebuild and the board pool.
+#include "board/board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "board/attacks.h"
+#include "board/piece_values.h"
+
+namespace {
+
+Board* board_pool = nullptr;  // free Board records chained through next_free
+
+// The 64 playing squares in square order: files a to h, ranks 1 to 8 within each file.
+template <typename F>
+void for_each_square(F&& visit) {
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) visit(make_square(file, rank));
+}
+
+}  // namespace
+
+void out_of_memory() {
+  std::fflush(stdout);
+  std::fputs("Out of memory.\n", stderr);
+  std::exit(3);
+}
+
+void set_initial_position(Board& board) {
+  static constexpr int16_t white_back_rank[8] = {WHITE_ROOK, WHITE_KNIGHT, WHITE_BISHOP,
+                                                 WHITE_QUEEN, WHITE_KING, WHITE_BISHOP,
+                                                 WHITE_KNIGHT, WHITE_ROOK};
+  board.side_to_move = WHITE;
+  for (int16_t& cell : board.squares) cell = BORDER;
+  for (int file = 1; file <= 8; ++file) {
+    board.squares[make_square(file, 1)] = white_back_rank[file - 1];
+    board.squares[make_square(file, 8)] = int16_t(white_back_rank[file - 1] << 6);
+    board.squares[make_square(file, 2)] = WHITE_PAWN;
+    for (int rank = 3; rank <= 6; ++rank) board.squares[make_square(file, rank)] = EMPTY;
+    board.squares[make_square(file, 7)] = BLACK_PAWN;
+  }
+  for (int side = 0; side < 2; ++side) {
+    board.can_castle[side][QUEEN_SIDE] = 1;
+    board.can_castle[side][KING_SIDE] = 1;
+    board.castled[side] = 0;
+    for (int8_t& flag : board.en_passant[side]) flag = 0;
+  }
+  board.king_square[WHITE] = E1;
+  board.king_square[BLACK] = E8;
+  board.two_rep_list = nullptr;
+  fill_piece_locations(board);
+  rebuild_board_state(board);
+  board.hash_board.load_hash_board(board);
+}
+
+void fill_piece_locations(Board& board) {
+  // Kinds in list order: bishops, knights, queens, rooks, pawns, king (white codes).
+  static constexpr int16_t kinds[6] = {WHITE_BISHOP, WHITE_KNIGHT, WHITE_QUEEN,
+                                       WHITE_ROOK,   WHITE_PAWN,   WHITE_KING};
+  int count[2] = {0, 0};
+  for (int16_t kind : kinds) {
+    const int16_t black_kind = int16_t(kind << 6);
+    for_each_square([&](int square) {
+      const int16_t piece = board.squares[square];
+      // A list holds at most 16 squares; the set-up refuses positions that would need more.
+      if (piece == kind && count[WHITE] < 16)
+        board.piece_locations[WHITE][count[WHITE]++] = int16_t(square);
+      else if (piece == black_kind && count[BLACK] < 16)
+        board.piece_locations[BLACK][count[BLACK]++] = int16_t(square);
+    });
+  }
+  board.piece_locations[WHITE][count[WHITE]] = 0;
+  board.piece_locations[BLACK][count[BLACK]] = 0;
+}
+
+void find_king_squares(Board& board) {
+  for_each_square([&](int square) {
+    if (board.squares[square] == WHITE_KING) board.king_square[WHITE] = int16_t(square);
+    if (board.squares[square] == BLACK_KING) board.king_square[BLACK] = int16_t(square);
+  });
+}
+
+int32_t pawn_structure_formula(const int32_t pawns[2][10]) {
+  const int32_t* w = pawns[WHITE];
+  const int32_t* b = pawns[BLACK];
+  int32_t score = 0;
+  for (int f = 1; f <= 8; ++f) {
+    // 1. Doubled: every pawn on a file with more than one.
+    if (w[f] > 1) score -= 15 * w[f];
+    if (b[f] > 1) score += 15 * b[f];
+    // 2. Isolated: no own pawn on either neighbouring file.
+    if (w[f] > 0 && w[f - 1] == 0 && w[f + 1] == 0) score -= 25 * w[f];
+    if (b[f] > 0 && b[f - 1] == 0 && b[f + 1] == 0) score += 25 * b[f];
+    // 3. Passed, judged by files only; more when a neighbouring file has an own pawn.
+    if (w[f] > 0 && b[f - 1] == 0 && b[f] == 0 && b[f + 1] == 0) {
+      score += 75;
+      if (w[f - 1] != 0 || w[f + 1] != 0) score += 25;
+    }
+    if (b[f] > 0 && w[f - 1] == 0 && w[f] == 0 && w[f + 1] == 0) {
+      score -= 75;
+      if (b[f - 1] != 0 || b[f + 1] != 0) score -= 25;
+    }
+  }
+  return score;
+}
+
+void rebuild_board_state(Board& board) {
+  board.total_piece_value[WHITE] = board.total_piece_value[BLACK] = 0;
+  std::memset(board.pawn_structure, 0, sizeof board.pawn_structure);
+  for_each_square([&](int square) {
+    const int16_t piece = board.squares[square];
+    if (piece != EMPTY && !(piece & KING_MASK))
+      board.total_piece_value[(piece & WHITE_MASK) ? WHITE : BLACK] += piece_value(board, square);
+    if (piece == WHITE_PAWN) ++board.pawn_structure[WHITE][file_table[square]];
+    if (piece == BLACK_PAWN) ++board.pawn_structure[BLACK][file_table[square]];
+    for (int side = 0; side < 2; ++side)
+      board.attackers[side][square] =
+          count_attackers(board, square, side, &board.wimpiest[side][square]);
+  });
+  board.pawn_structure_value = pawn_structure_formula(board.pawn_structure);
+}
+
+void replace_piece_location(Board& board, int side, int16_t old_square, int16_t new_square) {
+  for (int16_t* entry = board.piece_locations[side]; *entry != 0; ++entry)
+    if (*entry == old_square) {
+      *entry = new_square;
+      return;
+    }
+}
+
+void remove_piece_location(Board& board, int side, int16_t square) {
+  int16_t* entry = board.piece_locations[side];
+  while (*entry != 0 && *entry != square) ++entry;
+  if (*entry == 0) return;
+  // Later entries move up one place, keeping their order; the ending 0 moves with them.
+  do {
+    entry[0] = entry[1];
+    ++entry;
+  } while (entry[-1] != 0);
+}
+
+Board* new_board() {
+  if (board_pool != nullptr) {
+    Board* board = board_pool;
+    board_pool = board->next_free;
+    return board;
+  }
+  Board* board = new (std::nothrow) Board();
+  if (board == nullptr) out_of_memory();
+  return board;
+}
+
+void free_board(Board* board) {
+  board->next_free = board_pool;
+  board_pool = board;
+}
+
+bool board_is_consistent(const Board& board, const char** why) {
+  auto fail = [why](const char* reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  if (board.side_to_move != WHITE && board.side_to_move != BLACK) return fail("side_to_move");
+  for (int i = 0; i < 144; ++i)
+    if ((file_table[i] == 0) != (board.squares[i] == BORDER)) return fail("border cells");
+
+  // Piece lists: each piece of a side exactly once, nothing else, ended by 0.
+  for (int side = 0; side < 2; ++side) {
+    const int16_t mask = side == WHITE ? WHITE_MASK : BLACK_MASK;
+    int listed = 0;
+    for (; listed < 17 && board.piece_locations[side][listed] != 0; ++listed) {
+      const int16_t square = board.piece_locations[side][listed];
+      if (square < 0 || square >= 144 || !(board.squares[square] & mask))
+        return fail("piece_locations names a square without a piece of that side");
+      for (int j = 0; j < listed; ++j)
+        if (board.piece_locations[side][j] == square) return fail("piece_locations repeats");
+    }
+    if (listed == 17) return fail("piece_locations not ended");
+    int on_board = 0;
+    for_each_square([&](int square) { on_board += (board.squares[square] & mask) ? 1 : 0; });
+    if (on_board != listed) return fail("piece_locations misses a piece");
+  }
+
+  // King squares, material, pawn counts and score, attack maps.
+  if (board.squares[board.king_square[WHITE]] != WHITE_KING) return fail("king_square white");
+  if (board.squares[board.king_square[BLACK]] != BLACK_KING) return fail("king_square black");
+  int32_t material[2] = {0, 0};
+  int32_t pawns[2][10] = {};
+  bool maps_ok = true;
+  for_each_square([&](int square) {
+    const int16_t piece = board.squares[square];
+    if (piece != EMPTY && !(piece & KING_MASK)) {
+      // piece_value of a real piece never reports.
+      material[side_of(piece)] += piece_value(board, square);
+    }
+    if (piece == WHITE_PAWN) ++pawns[WHITE][file_table[square]];
+    if (piece == BLACK_PAWN) ++pawns[BLACK][file_table[square]];
+    for (int side = 0; side < 2; ++side) {
+      int16_t least;
+      const int8_t count = count_attackers(board, square, side, &least);
+      if (count != board.attackers[side][square] || least != board.wimpiest[side][square])
+        maps_ok = false;
+    }
+  });
+  if (material[WHITE] != board.total_piece_value[WHITE] ||
+      material[BLACK] != board.total_piece_value[BLACK])
+    return fail("total_piece_value");
+  if (std::memcmp(pawns, board.pawn_structure, sizeof pawns) != 0) return fail("pawn_structure");
+  if (pawn_structure_formula(board.pawn_structure) != board.pawn_structure_value)
+    return fail("pawn_structure_value");
+  if (!maps_ok) return fail("attackers or wimpiest");
+
+  Hash_board fresh;
+  fresh.load_hash_board(board);
+  if (std::memcmp(fresh.words, board.hash_board.words, sizeof fresh.words) != 0 ||
+      fresh.side != board.hash_board.side)
+    return fail("hash_board");
+
+  // Only the side that just moved may hold an en passant flag, and at most one.
+  int flags = 0;
+  for (int file = 0; file < 10; ++file) {
+    if (board.en_passant[board.side_to_move][file]) return fail("en_passant of side to move");
+    flags += board.en_passant[1 - board.side_to_move][file];
+  }
+  if (flags > 1 || board.en_passant[0][0] || board.en_passant[0][9] || board.en_passant[1][0] ||
+      board.en_passant[1][9])
+    return fail("en_passant flags");
+  return true;
+}

@@ -1,0 +1,14 @@
+// The game loop: turns until the game ends, the user's typed moves with clock corrections, and the
+// command menu.
+#pragma once
+#include <cstdint>
+#include "board/board.h"
+
+// Runs one game on the Board (always game_board): opens the move-list file, plays turns until the
+// game is over, closes the file and waits for Return.
+void play_game(Board& board);
+// One turn of the user: plays a typed move, or sets *game_over (after "quit" or End Game Now), or
+// returns without a move after the command menu.
+void user_move(Board& board, int32_t* game_over);
+// The command menu of the move prompt; 1 when the user chose End Game Now, else 0.
+int command_menu(Board& board);

@@ -1,0 +1,329 @@
+// The move generator: one generator per piece kind feeding add_move, which keeps only legal moves
+// and files each in one of five priority classes; and the check and legality tests.
+#include "movegen/generator.h"
+
+#include "board/attacks.h"
+#include "board/piece_values.h"
+#include "search/killers.h"
+
+Move_elem* priority_lists[5] = {};
+int16_t opponent_mask = BLACK_MASK;
+int16_t current_from = 0;
+int32_t killer_ply = 0;
+
+namespace {
+
+// Tail of each class list: the first move pushed on it, so that the lists join without a walk.
+Move_elem* priority_tails[5] = {};
+
+// Advance tables for quiet moves, rank 8 first, files a to h.
+using Grid = int32_t[8][8];
+
+struct Table144 {
+  int32_t v[144];
+};
+
+constexpr Table144 from_grid(const Grid& grid) {
+  Table144 t{};
+  for (int row = 0; row < 8; ++row)
+    for (int file = 1; file <= 8; ++file) t.v[make_square(file, 8 - row)] = grid[row][file - 1];
+  return t;
+}
+
+constexpr Grid white_advance_grid = {
+    {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
+    {5, 5, 6, 6, 6, 6, 5, 5}, {4, 4, 5, 5, 5, 5, 4, 4}, {3, 3, 3, 3, 3, 3, 3, 3},
+    {2, 2, 2, 2, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}};
+constexpr Grid black_advance_grid = {
+    {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
+    {4, 4, 5, 5, 5, 5, 4, 4}, {5, 5, 6, 6, 6, 6, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
+    {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}};
+
+constexpr Table144 white_advance_values = from_grid(white_advance_grid);
+constexpr Table144 black_advance_values = from_grid(black_advance_grid);
+
+void empty_priority_lists(const Board& board) {
+  for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
+  opponent_mask = side_masks(board.side_to_move).opponent;
+}
+
+// Joins the class lists, class 1 first, each in its own order.
+Move_elem* join_priority_lists() {
+  Move_elem* head = nullptr;
+  Move_elem* tail = nullptr;
+  for (int i = 0; i < 5; ++i) {
+    if (priority_lists[i] == nullptr) continue;
+    if (head == nullptr)
+      head = priority_lists[i];
+    else
+      tail->next = priority_lists[i];
+    tail = priority_tails[i];
+  }
+  return head;
+}
+
+// Priority class (1..5) of a legal move, from the attack maps and the worth of the pieces.
+int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
+  const int side = board.side_to_move;
+  const int other = 1 - side;
+  const int16_t mover = board.squares[from];
+  const int16_t victim = board.squares[to];
+  const int32_t m = piece_worth(mover);
+  const int own_to = board.attackers[side][to];
+  const int opp_to = board.attackers[other][to];
+  if (victim != EMPTY) {
+    const int32_t v = piece_worth(victim);
+    if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;   // safe or winning capture
+    if (m - v <= 50) return opp_to >= own_to ? 1 : (killer ? 1 : 2);  // even exchange
+    // A dearer piece captures a defended piece.
+    if (own_to == 1) return killer ? 4 : 5;
+    if (opp_to >= own_to) return killer ? 3 : 4;
+    if (m > v + piece_worth(board.wimpiest[other][to])) return killer ? 2 : 3;
+    return 1;
+  }
+  if (opp_to > 0 && (own_to == 1 || m - piece_worth(board.wimpiest[other][to]) > 50))
+    return killer ? 4 : 5;  // move into attack
+  if (board.attackers[other][from] > 0 &&
+      (board.attackers[side][from] == 0 || m - piece_worth(board.wimpiest[other][from]) > 50))
+    return killer ? 2 : 3;  // escape
+  if (mover & KING_MASK) {
+    if (to - from == 24 || from - to == 24) return killer ? 1 : 2;  // castling
+    return killer ? 3 : 5;
+  }
+  const int32_t* advance = side == WHITE ? white_advance_values.v : black_advance_values.v;
+  if (advance[to] > advance[from]) return killer ? 2 : 3;
+  return killer ? 2 : 4;
+}
+
+void generate_piece_moves(Board& board) {
+  const int16_t piece = board.squares[current_from];
+  if (piece & PAWN_MASK)
+    pawn_moves(board);
+  else if (piece & KNIGHT_MASK)
+    knight_moves(board);
+  else if (piece & BISHOP_MASK)
+    bishop_moves(board);
+  else if (piece & ROOK_MASK)
+    rook_moves(board);
+  else if (piece & QUEEN_MASK)
+    queen_moves(board);
+  else if (piece & KING_MASK)
+    king_moves(board);
+}
+
+void slide(Board& board, const int* offsets) {
+  const int16_t from = current_from;
+  for (int i = 0; i < 4; ++i) {
+    const int d = offsets[i];
+    int t = from + d;
+    while (board.squares[t] == EMPTY) {
+      add_move(board, from, int16_t(t));
+      t += d;
+    }
+    if (board.squares[t] & opponent_mask) add_move(board, from, int16_t(t));
+  }
+}
+
+// Walks from `king` in steps of `step` over cells outside `stop`; true when one holds a slider.
+inline bool line_attacked(const int16_t* sq, int king, int step, int16_t stop, int16_t sliders) {
+  for (int c = king + step; !(sq[c] & stop); c += step)
+    if (sq[c] & sliders) return true;
+  return false;
+}
+
+}  // namespace
+
+#define ROW12(t, i) t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], \
+                    t.v[i + 6], t.v[i + 7], t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11]
+#define ALL144(t) ROW12(t, 0), ROW12(t, 12), ROW12(t, 24), ROW12(t, 36), ROW12(t, 48), \
+    ROW12(t, 60), ROW12(t, 72), ROW12(t, 84), ROW12(t, 96), ROW12(t, 108), ROW12(t, 120), ROW12(t, 132)
+
+const int32_t white_advance_table[144] = {ALL144(white_advance_values)};
+const int32_t black_advance_table[144] = {ALL144(black_advance_values)};
+
+Move_elem* generate_moves(Board& board) {
+  // 1. Fresh class lists; the opponent's mask decides what can be captured.
+  empty_priority_lists(board);
+  // 2. Every piece of the side to move, in piece-list order.
+  for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
+    current_from = *square;
+    generate_piece_moves(board);
+  }
+  // 3. Class 1 first.
+  return join_priority_lists();
+}
+
+void add_move(Board& board, int16_t from, int16_t to) {
+  // 1. Only moves that leave the own king safe get a record.
+  if (king_in_check(board, from, to)) return;
+  // 2. The record.
+  Move_elem* move = new_move();
+  move->from = from;
+  move->to = to;
+  move->value = 0;
+  // 3-4. Its class, a killer of the current level ranking higher.
+  const bool killer = killer_ply != 0 && is_killer(killer_ply, from, to);
+  const int c = move_class(board, from, to, killer) - 1;
+  // 5. Pushed on the front of its class list.
+  move->next = priority_lists[c];
+  if (priority_lists[c] == nullptr) priority_tails[c] = move;
+  priority_lists[c] = move;
+}
+
+void pawn_moves(Board& board) {
+  const int16_t p = current_from;
+  const int16_t* sq = board.squares;
+  const int file = file_table[p];
+  const int rank = rank_table[p];
+  if (board.side_to_move == WHITE) {
+    if (rank == 2 && sq[p + 1] == EMPTY && sq[p + 2] == EMPTY) add_move(board, p, int16_t(p + 2));
+    if (sq[p + 1] == EMPTY) add_move(board, p, int16_t(p + 1));
+    if (sq[p - 11] & opponent_mask) add_move(board, p, int16_t(p - 11));
+    if (sq[p + 13] & opponent_mask) add_move(board, p, int16_t(p + 13));
+    if (rank == 5) {
+      if (board.en_passant[BLACK][file - 1]) add_move(board, p, int16_t(p - 11));
+      if (board.en_passant[BLACK][file + 1]) add_move(board, p, int16_t(p + 13));
+    }
+  } else {
+    if (rank == 7 && sq[p - 1] == EMPTY && sq[p - 2] == EMPTY) add_move(board, p, int16_t(p - 2));
+    if (sq[p - 1] == EMPTY) add_move(board, p, int16_t(p - 1));
+    if (sq[p - 13] & opponent_mask) add_move(board, p, int16_t(p - 13));
+    if (sq[p + 11] & opponent_mask) add_move(board, p, int16_t(p + 11));
+    if (rank == 4) {
+      if (board.en_passant[WHITE][file - 1]) add_move(board, p, int16_t(p - 13));
+      if (board.en_passant[WHITE][file + 1]) add_move(board, p, int16_t(p + 11));
+    }
+  }
+}
+
+void knight_moves(Board& board) {
+  const int16_t from = current_from;
+  for (int d : knight_offsets) {
+    const int16_t t = int16_t(from + d);
+    if (board.squares[t] == EMPTY || (board.squares[t] & opponent_mask)) add_move(board, from, t);
+  }
+}
+
+void bishop_moves(Board& board) { slide(board, diagonal_offsets); }
+void rook_moves(Board& board) { slide(board, straight_offsets); }
+
+void queen_moves(Board& board) {
+  bishop_moves(board);
+  rook_moves(board);
+}
+
+void king_moves(Board& board) {
+  const int16_t from = current_from;
+  const int16_t* sq = board.squares;
+  for (int d : king_offsets) {
+    const int16_t t = int16_t(from + d);
+    if (sq[t] == EMPTY || (sq[t] & opponent_mask)) add_move(board, from, t);
+  }
+  // Castling: the rights guarantee king and rook at home; the king's path must be free and
+  // neither its square nor the two it crosses or reaches may be attacked.
+  const int side = board.side_to_move;
+  const int16_t home = side == WHITE ? E1 : E8;
+  const int8_t* enemy = board.attackers[1 - side];
+  if (board.can_castle[side][QUEEN_SIDE] && sq[home - 36] == EMPTY && sq[home - 24] == EMPTY &&
+      sq[home - 12] == EMPTY && enemy[home] == 0 && enemy[home - 12] == 0 && enemy[home - 24] == 0)
+    add_move(board, home, int16_t(home - 24));
+  if (board.can_castle[side][KING_SIDE] && sq[home + 12] == EMPTY && sq[home + 24] == EMPTY &&
+      enemy[home] == 0 && enemy[home + 12] == 0 && enemy[home + 24] == 0)
+    add_move(board, home, int16_t(home + 24));
+}
+
+int square_attacked(const Board& board, int t, int side) {
+  const int16_t* sq = board.squares;
+  // 1. Pawns.
+  if (side == WHITE) {
+    if (sq[t - 13] == WHITE_PAWN || sq[t + 11] == WHITE_PAWN) return 1;
+  } else {
+    if (sq[t + 13] == BLACK_PAWN || sq[t - 11] == BLACK_PAWN) return 1;
+  }
+  // 2. Sliders along each line.
+  for (int i = 0; i < 4; ++i) {
+    if (line_attacked(sq, t, straight_offsets[i], straight_stops[side], straight_sliders[side]))
+      return 1;
+    if (line_attacked(sq, t, diagonal_offsets[i], diagonal_stops[side], diagonal_sliders[side]))
+      return 1;
+  }
+  // 3. Knights and the king.
+  const int16_t knight = side == WHITE ? WHITE_KNIGHT : BLACK_KNIGHT;
+  const int16_t king = side == WHITE ? WHITE_KING : BLACK_KING;
+  for (int i = 0; i < 8; ++i)
+    if (sq[t + knight_offsets[i]] == knight || sq[t + king_offsets[i]] == king) return 1;
+  return 0;
+}
+
+int king_in_check(Board& board, int16_t from, int16_t to) {
+  int16_t* sq = board.squares;
+  const int side = board.side_to_move;
+  const int other = 1 - side;
+  const int16_t king = board.king_square[side];
+  const int16_t piece = sq[from];
+  const int16_t target = sq[to];
+
+  // En passant: the pawn taken stands behind the target square and is lifted for the test, so
+  // lines through its square open as well as lines through the from-square.
+  const bool en_passant =
+      (piece & PAWN_MASK) && target == EMPTY && file_table[from] != file_table[to];
+  const int16_t taken_square = int16_t(side == WHITE ? to - 1 : to + 1);
+  int16_t taken = EMPTY;
+  if (en_passant) {
+    taken = sq[taken_square];
+    sq[taken_square] = EMPTY;
+  }
+
+  // 2. The move on the cells only.
+  sq[to] = piece;
+  sq[from] = EMPTY;
+
+  int result = 0;
+  if (king == from || board.attackers[other][king] != 0 || en_passant) {
+    // 3. King moves, positions in check and en passant: the full test.
+    result = square_attacked(board, king == from ? to : king, other);
+  } else if (rank_table[king] == rank_table[from]) {
+    // 4. Otherwise only a line from the king through the emptied from-square can have opened.
+    result = line_attacked(sq, king, king > from ? -12 : 12, straight_stops[other],
+                           straight_sliders[other]);
+  } else if (file_table[king] == file_table[from]) {
+    result = line_attacked(sq, king, king > from ? -1 : 1, straight_stops[other],
+                           straight_sliders[other]);
+  } else {
+    const int distance = king > from ? king - from : from - king;
+    if (distance % 11 == 0 &&
+        line_attacked(sq, king, king > from ? -11 : 11, diagonal_stops[other],
+                      diagonal_sliders[other]))
+      result = 1;
+    if (distance % 13 == 0 &&
+        line_attacked(sq, king, king > from ? -13 : 13, diagonal_stops[other],
+                      diagonal_sliders[other]))
+      result = 1;
+  }
+
+  // 5. Undo.
+  sq[from] = piece;
+  sq[to] = target;
+  if (en_passant) sq[taken_square] = taken;
+  return result;
+}
+
+int is_legal_move(Board& board, int16_t from, int16_t to) {
+  // 1. Only a piece of the side to move can move.
+  if (!(board.squares[from] & side_masks(board.side_to_move).own)) return 0;
+  // 2. Every legal move of that one piece.
+  empty_priority_lists(board);
+  current_from = from;
+  generate_piece_moves(board);
+  Move_elem* moves = join_priority_lists();
+  // 3. The move must be among them.
+  int result = 0;
+  for (Move_elem* move = moves; move != nullptr; move = move->next)
+    if (move->to == to) {
+      result = king_in_check(board, from, to) == 0 ? 1 : 0;
+      break;
+    }
+  // 4. Leave no record behind.
+  free_move_list(moves);
+  return result;
+}

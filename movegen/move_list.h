@@ -1,0 +1,28 @@
+// Move elements: a move that is also a node of a singly linked list, taken from a pool that only
+// grows; plus the two stable sorts by value and the piece masks of a side.
+#pragma once
+#include <cstdint>
+
+struct Move_elem {
+  int16_t from;        // square of the moving piece
+  int16_t to;          // square it moves to
+  int32_t value;       // 0 when generated; later the value the search found
+  Move_elem* next;     // next move of the list (or of the pool)
+  Move_elem* replies;  // root moves only: the opponent's replies kept between iterations
+};
+
+extern Move_elem* free_moves;  // head of the pool of free records
+
+Move_elem* new_move();  // `replies` null, other fields as last used
+Move_elem* create_move(int16_t from, int16_t to, int32_t value, Move_elem* next);
+void free_move(Move_elem* move);
+void free_move_list(Move_elem* head);
+
+struct Side_masks {
+  int16_t own;       // the side's pieces
+  int16_t opponent;  // the other side's pieces
+};
+Side_masks side_masks(int side);
+
+Move_elem* sort_moves_descending(Move_elem* head);  // largest value first, stable
+Move_elem* sort_moves_ascending(Move_elem* head);   // smallest value first, stable

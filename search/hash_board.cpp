@@ -1,0 +1,84 @@
+// The Hash_board: nibble writes for make_move, the whole-board load, and the bucket number.
+#include "search/hash_board.h"
+
+#include "board/board.h"
+
+namespace {
+
+// Each mask clears one nibble of a word.
+constexpr uint16_t nibble_clear_masks[4] = {65520, 65295, 61695, 4095};
+
+// Word number and nibble shift of every playing square (border cells are never written).
+struct Nibble_place {
+  uint8_t word[144];
+  uint8_t shift[144];
+};
+
+constexpr Nibble_place make_places() {
+  Nibble_place p{};
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) {
+      const int square = make_square(file, rank);
+      p.word[square] = uint8_t(2 * (rank - 1) + (file - 1) / 4);
+      p.shift[square] = uint8_t(4 * ((file - 1) % 4));
+    }
+  return p;
+}
+
+constexpr Nibble_place places = make_places();
+
+}  // namespace
+
+int hash_nibble_code(int16_t piece) {
+  switch (piece) {
+    case WHITE_PAWN: return 1;
+    case WHITE_KNIGHT: return 2;
+    case WHITE_BISHOP: return 3;
+    case WHITE_ROOK: return 4;
+    case WHITE_QUEEN: return 5;
+    case WHITE_KING: return 6;
+    case BLACK_PAWN: return 7;
+    case BLACK_KNIGHT: return 8;
+    case BLACK_BISHOP: return 9;
+    case BLACK_ROOK: return 10;
+    case BLACK_QUEEN: return 11;
+    case BLACK_KING: return 12;
+    default: return 0;
+  }
+}
+
+void Hash_board::clear_hash_board() {
+  for (uint16_t& word : words) word = 0;
+  side = 0;
+}
+
+void Hash_board::set_hash_nibble(int square, int nibble) {
+  const int shift = places.shift[square];
+  uint16_t& word = words[places.word[square]];
+  word = uint16_t((word & nibble_clear_masks[shift / 4]) | (nibble << shift));
+}
+
+void Hash_board::set_hash_square(int square, int16_t piece) {
+  set_hash_nibble(square, hash_nibble_code(piece));
+}
+
+void Hash_board::load_hash_board(const Board& board) {
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) {
+      const int square = make_square(file, rank);
+      set_hash_square(square, board.squares[square]);
+    }
+  side = board.side_to_move;
+}
+
+uint32_t Hash_board::hash_index() const {
+  // Shift and add each word, folding bits 15..17 back into bits 0..2 so that every word
+  // influences the low fifteen bits that pick the bucket.
+  uint32_t h = uint32_t(side);
+  for (uint16_t word : words) {
+    h = h * 8 + word;
+    const uint32_t fold = h & 229376u;
+    if (fold != 0) h ^= fold >> 15;
+  }
+  return h & 32767u;
+}

@@ -1,0 +1,31 @@
+// The Hash_board: a packed copy of a Board's 64 squares (a nibble each) and its side to move.
+// It is the exact key of the transposition table and yields its bucket number.
+#pragma once
+#include <cstdint>
+
+struct Board;
+
+// Nibble codes: 0 empty, 1..6 white P N B R Q K, 7..12 black p n b r q k.
+//
+//   words[2*(rank-1) + (file-1)/4], nibble (file-1) % 4 at bits 4n..4n+3:
+//
+//        word 0            word 1            ...   word 15
+//   | d1 | c1 | b1 | a1 | h1 | g1 | f1 | e1 | ... | h8 | g8 | f8 | e8 |
+//    15  12 11  8 7   4 3   0
+struct Hash_board {
+  uint16_t words[16];  // the 64 nibble codes, a1 in the low four bits of word 0
+  int8_t side;         // side to move: 0 White, 1 Black
+
+  Hash_board() { clear_hash_board(); }
+
+  void clear_hash_board();                            // empty board, White to move
+  void set_hash_square(int square, int16_t piece);    // the nibble of the piece code
+  void set_hash_nibble(int square, int nibble);       // a nibble code given directly
+  void set_hash_side(int8_t s) { side = s; }
+  int8_t hash_side() const { return side; }
+  void load_hash_board(const Board& board);           // rebuild from squares and side
+  uint32_t hash_index() const;                        // bucket number 0..32767
+};
+
+// Nibble code of a piece code (0 for an empty square).
+int hash_nibble_code(int16_t piece);

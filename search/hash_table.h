@@ -1,0 +1,33 @@
+// The transposition table: 32768 chained buckets over a free list of 100000 entries, all
+// allocated once at start-up and never released.
+#pragma once
+#include <cstdint>
+#include "search/hash_board.h"
+
+struct Hash_elem {
+  Hash_board key;   // the stored position, side included
+  int8_t level;     // level (1 = after a root move) of the node whose value is stored
+  int32_t bound;    // the cut-off bound the node was searched with
+  int32_t value;    // the node's value (stored as 16 bits, widened)
+  Hash_elem* next;  // bucket chain or free list
+};
+
+constexpr int HASH_BUCKETS = 32768;
+constexpr int HASH_ENTRIES = 100000;
+
+struct Hash_table {
+  Hash_elem* buckets[HASH_BUCKETS];  // chain heads, newest entry first
+  Hash_elem* free_list;              // entries not in any chain
+  uint32_t fold_mask;                // 229376: bits 15..17 of the running hash
+  uint32_t index_mask;               // 32767
+
+  Hash_table();  // empty buckets, all entries on the free list; ends the program if memory fails
+  void hash_store(const Hash_board& key, int16_t value, int8_t level, int32_t bound);
+  bool hash_probe(const Hash_board& key, int32_t* value, int16_t level, int32_t bound, int8_t side) const;
+  void clear_hash_table();
+};
+
+bool same_position(const Hash_elem& entry, const Hash_board& key);
+
+extern Hash_table* hash_table;  // the one table, built before main runs
+extern int32_t hashed_boards;   // entries stored since the last clear
