@@ -93,6 +93,9 @@ inline void for_each_attack(const Board& b, int square, int16_t piece, int side,
 template <typename Visit>
 inline void for_each_ray_through(const Board& b, int q, int16_t piece, int side, Visit&& visit) {
   const int16_t* sq = b.squares;
+  // A slider whose ray runs through q attacks q itself, so a square that neither side attacks
+  // has no ray through it.
+  if (b.attackers[WHITE][q] == 0 && b.attackers[BLACK][q] == 0) return;
   for (int kind = DIAGONAL; kind <= STRAIGHT; ++kind) {
     const int16_t any_slider = int16_t(line_sliders[kind][WHITE] | line_sliders[kind][BLACK]);
     const bool own_passes = (piece & (kind == DIAGONAL ? BISHOP_MASK : ROOK_MASK)) != 0;

@@ -1,0 +1,62 @@
+// The board drawing: ranks 8 down to 1, files a to h, one letter (or "-") per square.
+#include "console/display.h"
+
+#include <iostream>
+
+#include "board/squares.h"
+
+// Character drawn for a cell value (piece letter, "-" empty, "O" border); 0 for any other value.
+static char cell_character(int16_t cell) {
+  switch (cell) {
+    case EMPTY:
+      return '-';
+    case BORDER:
+      return 'O';
+    case WHITE_PAWN:
+      return 'P';
+    case WHITE_KNIGHT:
+      return 'N';
+    case WHITE_BISHOP:
+      return 'B';
+    case WHITE_ROOK:
+      return 'R';
+    case WHITE_QUEEN:
+      return 'Q';
+    case WHITE_KING:
+      return 'K';
+    case BLACK_PAWN:
+      return 'p';
+    case BLACK_KNIGHT:
+      return 'n';
+    case BLACK_BISHOP:
+      return 'b';
+    case BLACK_ROOK:
+      return 'r';
+    case BLACK_QUEEN:
+      return 'q';
+    case BLACK_KING:
+      return 'k';
+    default:
+      return 0;
+  }
+}
+
+void print_board(const Board& board) {
+  for (int rank = 8; rank >= 1; --rank) {
+    std::cout << "\n    " << rank << "| ";
+    for (int file = 1; file <= 8; ++file) {
+      char c = cell_character(board.squares[make_square(file, rank)]);
+      if (c == 0) {
+        // A corrupt cell is reported where it stands; "?" keeps the later columns aligned.
+        std::cout << "Bad thing on the board.\n";
+        c = '?';
+      }
+      std::cout << c << ' ';
+    }
+  }
+  std::cout << "\n       ---------------\n"
+            << "       A B C D E F G H\n"
+            << "\n";
+}
+
+char file_letter(int file) { return static_cast<char>(file + 64); }

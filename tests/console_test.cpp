@@ -1,0 +1,357 @@
+// Transcripts of the built program: scripted standard input, standard output compared byte for
+// byte, run in an empty working directory so that no opening library is read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Transcript {
+  std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
+  int status;          // exit status, or -1 when the program did not exit normally
+};
+
+// Runs the game with `input` as its whole standard input, in a fresh temporary directory.
+Transcript run_program(const std::string& input) {
+  char dir_template[] = "/tmp/kestran_console_XXXXXX";
+  const char* dir = mkdtemp(dir_template);
+  EXPECT_NE(dir, nullptr);
+  if (dir == nullptr) return {"", "", -1};
+  std::string input_path = std::string(dir) + "/input.txt";
+  std::string error_path = std::string(dir) + "/errors.txt";
+  std::ofstream(input_path, std::ios::binary) << input;
+
+  int out_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    int in_fd = open(input_path.c_str(), O_RDONLY);
+    int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || err_fd < 0 || chdir(dir) != 0) _exit(126);
+    dup2(in_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_fd, 2);
+    close(out_pipe[0]);
+    alarm(30);  // a program that waits on a closed input is killed instead of hanging the test
+    execl(KESTRAN_BINARY, KESTRAN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  Transcript run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
+  close(out_pipe[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  std::ifstream error_file(error_path, std::ios::binary);
+  std::stringstream errors;
+  errors << error_file.rdbuf();
+  run.errors = errors.str();
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+// ---- The main menu's screen, with the status values that vary.
+
+const std::string DEFAULT_TIME = "      Computer's time control    : 30 in 10 minutes.\n";
+
+struct Status {
+  std::string condition = "New";
+  std::string color = "Black";
+  int depth = 20;
+  std::string time_line = DEFAULT_TIME;
+  std::string to_move = "White";
+  std::string library = "Yes";
+  std::string printed = "Yes";
+};
+
+std::string screen(const Status& s = {}) {
+  return "\n\n\n\n\n"
+         "          - - K E S T R A N - -\n"
+         "               Version 1.0\n"
+         "      Current Board Condition    : " +
+         s.condition + "\n" + "      Current Computer Color     : " + s.color + "\n" +
+         "      Current Computer Max Depth : " + std::to_string(s.depth) + "\n" + s.time_line +
+         "      Color To Move              : " + s.to_move + "\n" +
+         "      Opening Library To Be Used : " + s.library + "\n" +
+         "      Board Printed Before Move  : " + s.printed + "\n\n" +
+         "      <0> Start Play\n"
+         "      <1> Change Computer's Time Control.\n"
+         "      <2> Change Max Search Depth for computer\n"
+         "      <3> Toggle Computer's Color\n"
+         "      <4> Have The Computer Play Itself\n"
+         "      <5> Set Up A Position On The Board\n"
+         "      <6> Reset The Board To Its Original Position\n"
+         "      <7> Toggle Use Of Opening Library\n"
+         "      <8> Toggle Board Printed Before Move\n"
+         "      <9> Quit\n"
+         "\n\n"
+         "          Choose Option (0 - 9): ";
+}
+
+std::string time_line(int moves, int minutes) {
+  return "      Computer's time control    : " + std::to_string(moves) + " in " +
+         std::to_string(minutes) + " minutes.\n";
+}
+
+// ---- Dialogue texts.
+
+const std::string INVALID_CHOICE = "Invalid choice.  Try again.\n";
+const std::string DEPTH_HEADING_BLACK =
+    "\n\nChange Computer's Maximum Search Depth.\n"
+    "    Computer is playing black\n"
+    "\n\nComputer's current maximum depth is: 20\n"
+    "    Input the Computer's new maximum search depth (1 - 20): ";
+const std::string DEPTH_REFUSED =
+    "Depth not in bounds.  Try again.\n\n"
+    "    Input the Computer's maximum search depth (1 - 20): ";
+const std::string TIME_HEADING_BLACK =
+    "\n\nChange Computer's time control.\n"
+    "    Current time control for computer playing black is 30 per 10 minutes.\n";
+const std::string MOVES_PROMPT = "Input the new number of moves per time control: ";
+const std::string MINUTES_PROMPT = "Input the number of minutes per time control: ";
+const std::string NOT_A_NUMBER = "Not a valid number.  Try again.\n";
+const std::string TOO_FEW_MOVES = "The number of moves must be at least 1.  Try again.\n";
+const std::string FISCHER_BASE = "Input fischer base time in minutes: ";
+const std::string FISCHER_INCREMENT = "Input fischer increment time in seconds: ";
+const std::string OPERATOR_TIME = "Input operator time in seconds: ";
+const std::string SET_UP_HEADING = "Set up a position on the board.\n\n\n\n\n\n";
+const std::string SIDE_PROMPT = "What color is next to move? (W or B) ";
+const std::string CODE_PROMPT =
+    "Input the Forsyth code.\n    Remember to start at the lower left corner of the board.\n";
+const std::string BAD_CODE = "Bad Forsyth code.  Try again.\n";
+const std::string CONFIRM = "\nIs this correct?";
+
+// The drawing of the set-up position R3K2R48r3k2r (kings and rooks on their starting squares).
+const std::string CASTLING_BOARD =
+    "\n"
+    "    8| r - - - k - - r \n"
+    "    7| - - - - - - - - \n"
+    "    6| - - - - - - - - \n"
+    "    5| - - - - - - - - \n"
+    "    4| - - - - - - - - \n"
+    "    3| - - - - - - - - \n"
+    "    2| - - - - - - - - \n"
+    "    1| R - - - K - - R \n"
+    "       ---------------\n"
+    "       A B C D E F G H\n"
+    "\n";
+const std::string KINGS_BOARD =
+    "\n"
+    "    8| - - - - k - - - \n"
+    "    7| - - - - - - - - \n"
+    "    6| - - - - - - - - \n"
+    "    5| - - - - - - - - \n"
+    "    4| - - - - - - - - \n"
+    "    3| - - - - - - - - \n"
+    "    2| - - - - - - - - \n"
+    "    1| - - - - K - - - \n"
+    "       ---------------\n"
+    "       A B C D E F G H\n"
+    "\n";
+
+// ---- Tests.
+
+TEST(ConsoleTranscript, StartScreenThenQuit) {
+  Transcript run = run_program("9\n");
+  const std::string expected =
+      "\n\n\n\n\n"
+      "          - - K E S T R A N - -\n"
+      "               Version 1.0\n"
+      "      Current Board Condition    : New\n"
+      "      Current Computer Color     : Black\n"
+      "      Current Computer Max Depth : 20\n"
+      "      Computer's time control    : 30 in 10 minutes.\n"
+      "      Color To Move              : White\n"
+      "      Opening Library To Be Used : Yes\n"
+      "      Board Printed Before Move  : Yes\n"
+      "\n"
+      "      <0> Start Play\n"
+      "      <1> Change Computer's Time Control.\n"
+      "      <2> Change Max Search Depth for computer\n"
+      "      <3> Toggle Computer's Color\n"
+      "      <4> Have The Computer Play Itself\n"
+      "      <5> Set Up A Position On The Board\n"
+      "      <6> Reset The Board To Its Original Position\n"
+      "      <7> Toggle Use Of Opening Library\n"
+      "      <8> Toggle Board Printed Before Move\n"
+      "      <9> Quit\n"
+      "\n"
+      "\n"
+      "          Choose Option (0 - 9): ";
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0);
+}
+
+// Choices outside 0..12, words and numbers too large for 32 bits are refused; the menu comes again.
+TEST(ConsoleTranscript, RefusedChoicesAndToggles) {
+  Transcript run = run_program("13\nfive\n-1\n99999999999\n7\n8\n7\n9\n");
+  Status toggled;
+  toggled.library = "No";
+  toggled.printed = "No";
+  Status printed_off;
+  printed_off.printed = "No";
+  Status library_off = toggled;
+  library_off.printed = "Yes";
+  EXPECT_EQ(run.output, screen() + INVALID_CHOICE + screen() + INVALID_CHOICE + screen() +
+                            INVALID_CHOICE + screen() + INVALID_CHOICE + screen() +
+                            screen(library_off) + screen(toggled) + screen(printed_off));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(ConsoleTranscript, DepthDialogueRefusesOutOfBounds) {
+  Transcript run = run_program("2\n0\n21\ndeep\n7\n9\n");
+  Status deeper;
+  deeper.depth = 7;
+  EXPECT_EQ(run.output, screen() + DEPTH_HEADING_BLACK + DEPTH_REFUSED + DEPTH_REFUSED +
+                            DEPTH_REFUSED + screen(deeper));
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(ConsoleTranscript, TimeDialogueSetsTheStatusLine) {
+  Transcript run = run_program("1\n40\n90\n1\n25\n5\n9\n");
+  Status forty;
+  forty.time_line = time_line(40, 90);
+  Status twenty_five;
+  twenty_five.time_line = time_line(25, 5);
+  EXPECT_EQ(run.output,
+            screen() + TIME_HEADING_BLACK + MOVES_PROMPT + MINUTES_PROMPT + screen(forty) +
+                "\n\nChange Computer's time control.\n"
+                "    Current time control for computer playing black is 40 per 90 minutes.\n" +
+                MOVES_PROMPT + MINUTES_PROMPT + screen(twenty_five));
+  EXPECT_EQ(run.status, 0);
+}
+
+// Words, moves below 1 and minutes whose seconds overflow 32 bits are refused and asked again.
+TEST(ConsoleTranscript, TimeDialogueRefusals) {
+  Transcript run = run_program(
+      "1\n"
+      "abc\n0\n-5\n2147483648\n40\n"
+      "xyz\n35791395\n-35791395\n4.5\n35791394\n"
+      "9\n");
+  Status longest;
+  longest.time_line = time_line(40, 35791394);
+  EXPECT_EQ(run.output, screen() + TIME_HEADING_BLACK + MOVES_PROMPT + NOT_A_NUMBER + MOVES_PROMPT +
+                            TOO_FEW_MOVES + MOVES_PROMPT + TOO_FEW_MOVES + MOVES_PROMPT +
+                            NOT_A_NUMBER + MOVES_PROMPT + MINUTES_PROMPT + NOT_A_NUMBER +
+                            MINUTES_PROMPT + NOT_A_NUMBER + MINUTES_PROMPT + NOT_A_NUMBER +
+                            MINUTES_PROMPT + NOT_A_NUMBER + MINUTES_PROMPT + screen(longest));
+  EXPECT_EQ(run.status, 0);
+}
+
+// Choice 12 turns on the Fischer line (refused replies asked again); choice 6 turns it off.
+TEST(ConsoleTranscript, FischerControlThenReset) {
+  Transcript run = run_program("12\nfive\n5\nx\n3\n1.5\n1\n7\n6\n9\n");
+  Status fischer;
+  fischer.time_line = "      Fischer time control       : 300 secs base. 3 secs inc.\n";
+  Status fischer_no_library = fischer;
+  fischer_no_library.library = "No";
+  EXPECT_EQ(run.output, screen() + FISCHER_BASE + NOT_A_NUMBER + FISCHER_BASE + FISCHER_INCREMENT +
+                            NOT_A_NUMBER + FISCHER_INCREMENT + OPERATOR_TIME + NOT_A_NUMBER +
+                            OPERATOR_TIME + screen(fischer) + screen(fischer_no_library) +
+                            screen());
+  EXPECT_EQ(run.status, 0);
+}
+
+// The computer takes its depth and time control along to the other colour, and back again.
+TEST(ConsoleTranscript, ColourToggleCarriesTheSettings) {
+  Transcript run = run_program("2\n7\n1\n40\n90\n3\n3\n9\n");
+  Status black;
+  black.depth = 7;
+  Status black_timed = black;
+  black_timed.time_line = time_line(40, 90);
+  Status white = black_timed;
+  white.color = "White";
+  EXPECT_EQ(run.output, screen() + DEPTH_HEADING_BLACK + screen(black) + TIME_HEADING_BLACK +
+                            MOVES_PROMPT + MINUTES_PROMPT + screen(black_timed) + screen(white) +
+                            screen(black_timed));
+  EXPECT_EQ(run.status, 0);
+}
+
+// A set-up with every kind of refused code, an unconfirmed placement and the castling questions.
+TEST(ConsoleTranscript, SetUpDialogue) {
+  std::string too_long = std::string(86, '0') + "4K55k";  // 91 characters; the reader would take it
+  Transcript run = run_program(
+      "5\n"
+      "x\n"
+      "b\n" +
+      too_long + "\n" +
+      "RNBQKBNRPPPPPPPPN38k\n"  // 17 white pieces
+      "4K\n"                    // no black king
+      "4K7r47k\n"               // White, not to move, in check from e2
+      "4K55k3\n"                // ends in a number
+      "4Kk4k\n"                 // two black kings
+      "4K55k n\n"               // not confirmed
+      "R3K2R48r3k2r\n"
+      "y Y\n"
+      "N\n"
+      "y x\n"
+      "9\n");
+  Status set_up;
+  set_up.condition = "Not New";
+  set_up.to_move = "Black";
+  std::string refused = CODE_PROMPT + BAD_CODE;
+  EXPECT_EQ(run.output, screen() + SET_UP_HEADING + SIDE_PROMPT + "Bad input.  Try again.\n\n" +
+                            SIDE_PROMPT + refused + refused + refused + refused + refused +
+                            refused + CODE_PROMPT + "\n" + KINGS_BOARD + CONFIRM + CODE_PROMPT +
+                            "\n" + CASTLING_BOARD + CONFIRM +
+                            "Can white castle on the queen's side? (Y or N) "
+                            "Can white castle on the king's side? (Y or N) "
+                            "Can black castle on the queen's side? (Y or N) "
+                            "Can black castle on the king's side? (Y or N) " +
+                            screen(set_up));
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.status, 0);
+}
+
+// End of input at any prompt ends the program at once with status 0; the output stops there.
+TEST(ConsoleTranscript, EndOfInputInEveryDialogue) {
+  struct Case {
+    const char* input;
+    std::string expected_after_screen;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"13", INVALID_CHOICE + screen()},
+      {"2\n", DEPTH_HEADING_BLACK},
+      {"2\n0\n", DEPTH_HEADING_BLACK + DEPTH_REFUSED},
+      {"1\n", TIME_HEADING_BLACK + MOVES_PROMPT},
+      {"1\nabc\n", TIME_HEADING_BLACK + MOVES_PROMPT + NOT_A_NUMBER + MOVES_PROMPT},
+      {"1\n40\n", TIME_HEADING_BLACK + MOVES_PROMPT + MINUTES_PROMPT},
+      {"12\n", FISCHER_BASE},
+      {"12\n5\n", FISCHER_BASE + FISCHER_INCREMENT},
+      {"12\n5\n3\n", FISCHER_BASE + FISCHER_INCREMENT + OPERATOR_TIME},
+      {"5\n", SET_UP_HEADING + SIDE_PROMPT},
+      {"5\nW\n", SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT},
+      {"5\nW\n4K\n", SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + BAD_CODE + CODE_PROMPT},
+      {"5\nW\n4K55k\n", SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + "\n" + KINGS_BOARD + CONFIRM},
+      {"5\nW\nR3K2R48r3k2r y\n", SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + "\n" +
+                                     CASTLING_BOARD + CONFIRM +
+                                     "Can white castle on the queen's side? (Y or N) "},
+      {"5\nW\nR3K2R48r3k2r y y y y y\n", SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + "\n" +
+                                             CASTLING_BOARD + CONFIRM +
+                                             "Can white castle on the queen's side? (Y or N) "
+                                             "Can white castle on the king's side? (Y or N) "
+                                             "Can black castle on the queen's side? (Y or N) "
+                                             "Can black castle on the king's side? (Y or N) " +
+                                             screen({"Not New"})},
+  };
+  for (const Case& c : cases) {
+    Transcript run = run_program(c.input);
+    EXPECT_EQ(run.output, screen() + c.expected_after_screen) << "input: \"" << c.input << '"';
+    EXPECT_EQ(run.status, 0) << "input: \"" << c.input << '"';
+  }
+}
+
+}  // namespace
