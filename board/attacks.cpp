@@ -50,77 +50,115 @@ inline void refresh_wimpiest(Board& b, int square, int side) {
       b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side);
 }
 
-// Walks the ray of slider `piece` (side `side`) from `from` along `d`, calling visit(t, direct)
-// for every cell it attacks; `direct` is false beyond a battery piece it passes.
-template <typename Visit>
-inline void walk_ray(const Board& b, int from, int d, int16_t stop, Visit&& visit) {
-  bool direct = true;
-  for (int t = from + d; b.squares[t] != BORDER; t += d) {
-    const int16_t cell = b.squares[t];
-    visit(t, direct);
-    if (cell & stop) break;
-    if (cell != EMPTY) direct = false;
-  }
+// The eight directions, diagonal ones first; the opposite of direction i is direction i ^ 2.
+constexpr int directions[8] = {-13, -11, +13, +11, -1, -12, +1, +12};
+constexpr int direction_kind(int i) { return i < 4 ? DIAGONAL : STRAIGHT; }
+
+// The first non-empty cell from q in each direction (a border cell when the line is empty).
+struct Neighbours {
+  int cell[8];
+};
+
+template <int D>
+inline int first_piece(const int16_t* sq, int q) {
+  int s = q + D;
+  while (sq[s] == EMPTY) s += D;
+  return s;
 }
 
-// Calls visit(t, direct) for every cell that the piece on `square` attacks.
+inline void find_neighbours(const int16_t* sq, int q, Neighbours& n) {
+  n.cell[0] = first_piece<directions[0]>(sq, q);
+  n.cell[1] = first_piece<directions[1]>(sq, q);
+  n.cell[2] = first_piece<directions[2]>(sq, q);
+  n.cell[3] = first_piece<directions[3]>(sq, q);
+  n.cell[4] = first_piece<directions[4]>(sq, q);
+  n.cell[5] = first_piece<directions[5]>(sq, q);
+  n.cell[6] = first_piece<directions[6]>(sq, q);
+  n.cell[7] = first_piece<directions[7]>(sq, q);
+}
+
+// Calls visit(t, direct) for every cell that the piece on q attacks; for a slider, direct is
+// false beyond a battery piece it passes.
 template <typename Visit>
-inline void for_each_attack(const Board& b, int square, int16_t piece, int side, Visit&& visit) {
+inline void for_each_attack(const int16_t* sq, int q, int16_t piece, int side, const Neighbours& n,
+                            Visit&& visit) {
   if (piece & PAWN_MASK) {
     for (int d : pawn_attack_offsets[side])
-      if (b.squares[square + d] != BORDER) visit(square + d, true);
-  } else if (piece & KNIGHT_MASK) {
+      if (sq[q + d] != BORDER) visit(q + d, true);
+    return;
+  }
+  if (piece & KNIGHT_MASK) {
     for (int d : knight_offsets)
-      if (b.squares[square + d] != BORDER) visit(square + d, true);
-  } else if (piece & KING_MASK) {
+      if (sq[q + d] != BORDER) visit(q + d, true);
+    return;
+  }
+  if (piece & KING_MASK) {
     for (int d : king_offsets)
-      if (b.squares[square + d] != BORDER) visit(square + d, true);
-  } else {
-    // Sliders: straight rays before diagonal ones, each in table order.
-    if (piece & (ROOK_MASK | QUEEN_MASK))
-      for (int d : straight_offsets) walk_ray(b, square, d, straight_stops[side], visit);
-    if (piece & (BISHOP_MASK | QUEEN_MASK))
-      for (int d : diagonal_offsets) walk_ray(b, square, d, diagonal_stops[side], visit);
+      if (sq[q + d] != BORDER) visit(q + d, true);
+    return;
+  }
+  // A slider: the empty cells up to its neighbour, the neighbour itself, and beyond it while the
+  // neighbour is a piece of its own battery.
+  const int first = (piece & (BISHOP_MASK | QUEEN_MASK)) ? 0 : 4;
+  const int last = (piece & (ROOK_MASK | QUEEN_MASK)) ? 8 : 4;
+  for (int i = first; i < last; ++i) {
+    const int d = directions[i];
+    const int end = n.cell[i];
+    int t = q + d;
+    for (; t != end; t += d) visit(t, true);
+    if (sq[t] == BORDER) continue;
+    visit(t, true);
+    const int16_t stop = line_stops[direction_kind(i)][side];
+    if (sq[t] & stop) continue;
+    for (t += d; sq[t] != BORDER; t += d) {
+      visit(t, false);
+      if (sq[t] & stop) break;
+    }
   }
 }
 
-// The rays of sliders that run through `q`, of both sides and both kinds of line.  For each
-// slider X whose ray reaches q from direction d (nearest first), visit(t, X, x_side, near_direct)
-// is called for every cell t beyond q (q - d, q - 2d, ...) that X attacks through q on the
-// present cells; near_direct is true where X is the nearest slider and nothing lies between q
-// and t.  Sliders of `side` whose line the piece `piece` on q does not block are skipped: a
-// bishop never blocks its own side's diagonal sliders, nor a rook its straight ones.
+// The rays of sliders that run through q.  For each slider X whose ray reaches q from direction
+// i (nearest first), visit(t, X, x_side, near_direct) is called for every cell t beyond q that X
+// attacks through q on the present cells; near_direct is true where X is the nearest slider and
+// nothing lies between q and t.  Sliders of `side` whose line the piece on q does not block are
+// skipped: a bishop never blocks its own side's diagonal sliders, nor a rook its straight ones.
 template <typename Visit>
-inline void for_each_ray_through(const Board& b, int q, int16_t piece, int side, Visit&& visit) {
-  const int16_t* sq = b.squares;
-  // A slider whose ray runs through q attacks q itself, so a square that neither side attacks
-  // has no ray through it.
-  if (b.attackers[WHITE][q] == 0 && b.attackers[BLACK][q] == 0) return;
-  for (int kind = DIAGONAL; kind <= STRAIGHT; ++kind) {
-    const int16_t any_slider = int16_t(line_sliders[kind][WHITE] | line_sliders[kind][BLACK]);
-    const bool own_passes = (piece & (kind == DIAGONAL ? BISHOP_MASK : ROOK_MASK)) != 0;
-    for (int i = 0; i < 4; ++i) {
-      const int d = line_offsets[kind][i];
-      int s = q + d;
-      while (sq[s] == EMPTY) s += d;
-      if (!(sq[s] & any_slider)) continue;  // no slider looks through q from this side
-      const int x_side = (sq[s] & WHITE_MASK) ? WHITE : BLACK;
-      if (x_side == side && own_passes) continue;
-      const int16_t stop = line_stops[kind][x_side];
-      const int16_t sliders = line_sliders[kind][x_side];
-      bool nearest = true;
-      for (; !(sq[s] & stop); s += d) {
-        const int16_t slider = sq[s];
-        if (!(slider & sliders)) continue;  // empty cell between battery pieces
-        bool passed = false;
-        for (int t = q - d; sq[t] != BORDER; t -= d) {
-          const int16_t cell = sq[t];
-          visit(t, slider, x_side, nearest && !passed);
-          if (cell & stop) break;
-          if (cell != EMPTY) passed = true;
-        }
-        nearest = false;
+inline void for_each_ray_through(const int16_t* sq, int q, int16_t piece, int side,
+                                 const Neighbours& n, Visit&& visit) {
+  // Which neighbours can look through q: a diagonal neighbour that is a bishop or queen, a
+  // straight one that is a rook or queen, of either side.
+  constexpr int16_t any_diagonal = int16_t(diagonal_sliders[WHITE] | diagonal_sliders[BLACK]);
+  constexpr int16_t any_straight = int16_t(straight_sliders[WHITE] | straight_sliders[BLACK]);
+  unsigned found = 0;
+  for (int i = 0; i < 8; ++i)
+    found |= unsigned((sq[n.cell[i]] & (i < 4 ? any_diagonal : any_straight)) != 0) << i;
+  for (; found != 0; found &= found - 1) {
+    const int i = __builtin_ctz(found);
+    const int kind = direction_kind(i);
+    int s = n.cell[i];
+    const int16_t slider = sq[s];
+    const int x_side = (slider & WHITE_MASK) ? WHITE : BLACK;
+    if (x_side == side && (piece & (kind == DIAGONAL ? BISHOP_MASK : ROOK_MASK))) continue;
+    const int d = directions[i];
+    const int16_t stop = line_stops[kind][x_side];
+    const int16_t sliders = line_sliders[kind][x_side];
+    const int beyond = n.cell[i ^ 2];  // first piece (or border) on the far side of q
+    bool nearest = true;
+    for (; !(sq[s] & stop); s += d) {
+      const int16_t x = sq[s];
+      if (!(x & sliders)) continue;  // empty cell between battery pieces
+      int t = q - d;
+      for (; t != beyond; t -= d) visit(t, x, x_side, nearest);
+      if (sq[t] != BORDER) {
+        visit(t, x, x_side, nearest);
+        // Through a battery piece of X's side the ray goes on, no longer direct.
+        if (!(sq[t] & stop))
+          for (t -= d; sq[t] != BORDER; t -= d) {
+            visit(t, x, x_side, false);
+            if (sq[t] & stop) break;
+          }
       }
+      nearest = false;
     }
   }
 }
@@ -172,45 +210,60 @@ int8_t count_attackers(const Board& board, int t, int side, int16_t* least) {
 }
 
 void add_attacks(Board& board, int q) {
-  const int16_t piece = board.squares[q];
+  const int16_t* sq = board.squares;
+  const int16_t piece = sq[q];
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
+  const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
+  // A slider whose ray runs through q attacks q itself, so only an attacked square can have
+  // rays to cut.
+  const bool rays = board.attackers[WHITE][q] != 0 || board.attackers[BLACK][q] != 0;
+  Neighbours n;
+  if (rays || slider) find_neighbours(sq, q, n);
 
   // 1. The piece's own attacks.
-  for_each_attack(board, q, piece, side, [&](int t, bool direct) {
+  for_each_attack(sq, q, piece, side, n, [&](int t, bool direct) {
     ++board.attackers[side][t];
     if (direct && piece < board.wimpiest[side][t]) board.wimpiest[side][t] = piece;
   });
 
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
   // counts stay, but the slider behind it stops being a direct attacker.
-  for_each_ray_through(board, q, piece, side, [&](int t, int16_t slider, int x_side, bool near) {
+  if (!rays) return;
+  for_each_ray_through(sq, q, piece, side, n, [&](int t, int16_t x, int x_side, bool near) {
     if (!(queen && x_side == side)) --board.attackers[x_side][t];
-    if (near && slider == board.wimpiest[x_side][t]) refresh_wimpiest(board, t, x_side);
+    if (near && x == board.wimpiest[x_side][t]) refresh_wimpiest(board, t, x_side);
   });
 }
 
 void remove_attacks(Board& board, int q) {
-  const int16_t piece = board.squares[q];
+  int16_t* sq = board.squares;
+  const int16_t piece = sq[q];
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool pawn = (piece & PAWN_MASK) != 0;
+  const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
+  const bool rays = board.attackers[WHITE][q] != 0 || board.attackers[BLACK][q] != 0;
   // The square counts as empty while the maps are brought up to date.
-  board.squares[q] = EMPTY;
+  sq[q] = EMPTY;
+  Neighbours n;
+  if (rays || slider) find_neighbours(sq, q, n);
 
-  // 1. Take away the piece's own attacks; where it was the cheapest attacker, find the next one.
-  for_each_attack(board, q, piece, side, [&](int t, bool direct) {
+  // 1. Take away the piece's own attacks; where it was the cheapest attacker, find the next one
+  // (a pawn is always the cheapest).
+  for_each_attack(sq, q, piece, side, n, [&](int t, bool direct) {
     --board.attackers[side][t];
     if (pawn || (direct && piece == board.wimpiest[side][t])) refresh_wimpiest(board, t, side);
   });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
-  for_each_ray_through(board, q, piece, side, [&](int t, int16_t slider, int x_side, bool near) {
-    if (!(queen && x_side == side)) ++board.attackers[x_side][t];
-    if (near && slider < board.wimpiest[x_side][t]) board.wimpiest[x_side][t] = slider;
-  });
+  if (rays)
+    for_each_ray_through(sq, q, piece, side, n, [&](int t, int16_t x, int x_side, bool near) {
+      if (!(queen && x_side == side)) ++board.attackers[x_side][t];
+      if (near && x < board.wimpiest[x_side][t]) board.wimpiest[x_side][t] = x;
+    });
 
-  board.squares[q] = piece;
+  sq[q] = piece;
 }
 
 int in_check(const Board& board) {

@@ -6,4 +6,6 @@
 
 extern int32_t positions_evaluated;  // calls since the computer's move began
 
+// Value of the position in points (a pawn about 100) for `side` (0 White, 1 Black).  Reads the
+// Board without changing it; adds 1 to positions_evaluated.
 int32_t evaluate_position(const Board& board, int side);

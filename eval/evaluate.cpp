@@ -1,0 +1,250 @@
+// Static evaluation.  Every term is summed from the view of the side to move and the total is
+// negated at the end when the caller asked for the other side.  The function reads only data that
+// make_move keeps up to date in the Board and allocates nothing: the captures it weighs live in a
+// small fixed array on the stack.
+#include "eval/evaluate.h"
+
+#include "board/piece_values.h"
+#include "board/squares.h"
+
+int32_t positions_evaluated = 0;  // calls since the computer's move began
+
+namespace {
+
+// A capture the side to move can make: the square of the opponent's piece and what it gains.
+struct Target {
+  int16_t square;  // square of the opponent's piece
+  int32_t gain;    // points won by the capture, after the expected recapture
+};
+
+// Room for one target per square a piece list can hold (16 when a side has no king).
+constexpr int MAX_TARGETS = 16;
+
+// The squares d4, d5, e4, e5 whose control is rewarded.
+constexpr int16_t centre_squares[4] = {65, 66, 77, 78};
+
+// Castling term of one side: a castled king is best, a right still held is worth a little.
+int32_t castling_term(const Board& board, int side) {
+  if (board.castled[side]) return 70;
+  if (board.can_castle[side][QUEEN_SIDE] || board.can_castle[side][KING_SIDE]) return 20;
+  return 0;
+}
+
+// True when every cell strictly between `from` and `to`, walking in steps of `step`, is empty.
+bool clear_between(const Board& board, int from, int to, int step) {
+  for (int q = from + step; q != to; q += step)
+    if (board.squares[q] != EMPTY) return false;
+  return true;
+}
+
+// True when no enemy pawn can ever drive the knight off: starting on the two neighbouring files
+// one rank ahead, walk forward until both cells are off the board, looking for enemy pawns.
+bool knight_outpost_safe(const Board& board, int left, int right, int step, int16_t enemy_pawn) {
+  while (!(board.squares[left] == BORDER && board.squares[right] == BORDER)) {
+    if (board.squares[left] == enemy_pawn || board.squares[right] == enemy_pawn) return false;
+    left += step;
+    right += step;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t evaluate_position(const Board& board, int side) {
+  const int me = board.side_to_move;
+  const int op = 1 - me;
+  // An amount counted for a colour is added when that colour is to move, subtracted otherwise.
+  const int32_t for_white = (me == WHITE) ? 1 : -1;
+
+  // 1. Count the call; the pawn files are scored from White's view, so turn them round for Black.
+  ++positions_evaluated;
+  int32_t score = for_white * board.pawn_structure_value;
+
+  // 2. Centre control: every attack on d4, d5, e4, e5 is worth 4.
+  for (int16_t q : centre_squares) score += 4 * board.attackers[me][q] - 4 * board.attackers[op][q];
+
+  // 3. Castling.
+  score += castling_term(board, me) - castling_term(board, op);
+
+  // 4. Material, with a bonus for the side ahead that grows as the side behind runs short.
+  const int32_t mine = board.total_piece_value[me];
+  const int32_t theirs = board.total_piece_value[op];
+  score += mine - theirs;
+  if (mine > theirs)
+    score += ((mine - theirs) * (4050 - theirs)) >> 12;
+  else
+    score -= ((theirs - mine) * (4050 - mine)) >> 12;
+
+  // 5. One pass over both piece lists, White's first, adding the piece terms, collecting the
+  // captures the side to move has and the two worst threats against it.
+  Target targets[MAX_TARGETS];
+  int target_count = 0;
+  int32_t loss1 = 0, loss2 = 0;      // largest and second largest threat to the side to move
+  int16_t killer1 = 0, killer2 = 0;  // the attacking piece codes of those two threats
+  int16_t first_rook[2] = {0, 0};    // per side the square of the first rook met, 0 until then
+
+  for (int owner = WHITE; owner <= BLACK; ++owner) {
+    const int32_t sign = (owner == me) ? 1 : -1;
+    for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
+      const int16_t q = *at;
+      const int16_t piece = board.squares[q];
+      const int file = file_table[q];
+      const int rank = rank_table[q];
+
+      if (piece & ROOK_MASK) {
+        // 5a. Rooks: open and half-open files, and two rooks guarding each other.
+        if (board.pawn_structure[owner][file] == 0)
+          score += sign * (board.pawn_structure[1 - owner][file] == 0 ? 30 : 25);
+        const int16_t other = first_rook[owner];
+        if (other != 0) {
+          if (file_table[other] == file) {
+            const int step = (q > other) ? 1 : -1;
+            if (clear_between(board, other, q, step)) score += sign * 30;
+          } else if (rank_table[other] == rank) {
+            const int step = (q > other) ? 12 : -12;
+            if (clear_between(board, other, q, step)) score += sign * 15;
+          }
+        } else {
+          first_rook[owner] = q;
+        }
+      } else if (piece & BISHOP_MASK) {
+        // 5b. Bishops: mobility along the diagonals, counting a capture of an enemy piece, and a
+        // penalty for a bishop still on its home square.
+        const int16_t enemy_mask = (owner == WHITE) ? BLACK_MASK : WHITE_MASK;
+        int32_t mobility = 0;
+        for (int step : diagonal_offsets) {
+          int t = q + step;
+          while (board.squares[t] == EMPTY) {
+            ++mobility;
+            t += step;
+          }
+          if (board.squares[t] & enemy_mask) ++mobility;
+        }
+        score += sign * 4 * mobility;
+        if (piece == WHITE_BISHOP && (q == C1 || q == F1)) score -= 20 * for_white;
+        if (piece == BLACK_BISHOP && (q == C8 || q == F8)) score += 20 * for_white;
+      } else if (piece == WHITE_KNIGHT) {
+        // 5c. Knights: a bonus for one with an enemy pawn one or two squares in front of it and
+        // no enemy pawn ahead on a neighbouring file to drive it away; a penalty for one at home.
+        if (board.squares[q + 1] == BLACK_PAWN || board.squares[q + 2] == BLACK_PAWN) {
+          if (knight_outpost_safe(board, q - 11, q + 13, +1, BLACK_PAWN)) score += 50 * for_white;
+        }
+        if (q == B1 || q == G1) score -= 20 * for_white;
+      } else if (piece == BLACK_KNIGHT) {
+        if (board.squares[q - 1] == WHITE_PAWN || board.squares[q - 2] == WHITE_PAWN) {
+          if (knight_outpost_safe(board, q - 13, q + 11, -1, WHITE_PAWN)) score -= 50 * for_white;
+        }
+        if (q == B8 || q == G8) score += 20 * for_white;
+      }
+
+      if (!(piece & KING_MASK)) {
+        // 5d. Exchanges on the piece's square.
+        const int32_t mine_on_q = board.attackers[me][q];
+        const int32_t theirs_on_q = board.attackers[op][q];
+        if (owner == op) {
+          // The opponent's piece: pressure on it, and perhaps a capture worth making.
+          if (mine_on_q > 0) {
+            score += 4 * mine_on_q;
+            bool pays = false;  // whether the capture is worth listing
+            int32_t gain = 0;
+            if (theirs_on_q == 0) {
+              pays = true;
+              gain = piece_value(board, q);
+            } else {
+              const int32_t v = piece_worth(piece);
+              const int32_t a = piece_worth(board.wimpiest[me][q]);
+              const int32_t d = piece_worth(board.wimpiest[op][q]);
+              if (mine_on_q > theirs_on_q) {
+                // More attackers than defenders: the exchange goes on while it pays.
+                if (a < v + d) {
+                  pays = true;
+                  gain = (d < a) ? v - a + d : v;
+                }
+              } else if (a < v) {
+                // As many defenders: take once and lose the attacker.
+                pays = true;
+                gain = v - a;
+              }
+            }
+            if (pays && target_count < MAX_TARGETS) targets[target_count++] = {q, gain};
+          }
+        } else {
+          // My piece: pressure against it, and perhaps a threat.
+          score -= 4 * theirs_on_q;
+          const int16_t attacker = board.wimpiest[op][q];
+          if (attacker < NO_ATTACKER) {
+            const int32_t v = piece_worth(piece);
+            const int32_t t = piece_worth(attacker);
+            int32_t loss = 0;
+            if (mine_on_q == 0)
+              loss = v;
+            else if (t < v)
+              loss = v - t;
+            if (loss > loss1) {
+              loss2 = loss1;
+              killer2 = killer1;
+              loss1 = loss;
+              killer1 = attacker;
+            } else if (loss > loss2) {
+              loss2 = loss;
+              killer2 = attacker;
+            }
+          }
+        }
+      } else {
+        // 5e. King safety: attacks on the squares around a king.  The diagonal neighbours exist
+        // only where both the file and the rank allow.
+        const int watcher = (owner == me) ? op : me;
+        const int32_t weight = (owner == me) ? -8 : 8;
+        int32_t around = 0;
+        if (rank < 8) around += board.attackers[watcher][q + 1];
+        if (rank > 1) around += board.attackers[watcher][q - 1];
+        if (file > 1) {
+          around += board.attackers[watcher][q - 12];
+          if (rank < 8) around += board.attackers[watcher][q - 11];
+          if (rank > 1) around += board.attackers[watcher][q - 13];
+        }
+        if (file < 8) {
+          around += board.attackers[watcher][q + 12];
+          if (rank < 8) around += board.attackers[watcher][q + 13];
+          if (rank > 1) around += board.attackers[watcher][q + 11];
+        }
+        score += weight * around;
+      }
+    }
+  }
+
+  // 6. Sort the targets by gain, largest first.  An entry moves up only past a strictly smaller
+  // gain, which decides the order of equal gains.
+  for (int i = 0; i + 1 < target_count; ++i)
+    for (int j = i + 1; j < target_count; ++j)
+      if (targets[j].gain > targets[i].gain) {
+        const Target swap = targets[i];
+        targets[i] = targets[j];
+        targets[j] = swap;
+      }
+
+  // 7. Weigh the captures against the threats.  The side to move can parry one threat, so only
+  // the second counts; but when one enemy piece makes both threats (a fork) and capturing that
+  // piece is possible, the capture is all that counts.
+  bool settled = false;
+  if (loss2 > 0 && killer1 == killer2 &&
+      (target_count == 0 || targets[0].gain <= loss1 || board.squares[targets[0].square] == killer1)) {
+    for (int i = 0; i < target_count; ++i)
+      if (board.squares[targets[i].square] == killer1) {
+        score += targets[i].gain;
+        settled = true;
+        break;
+      }
+  }
+  if (!settled) {
+    score -= loss2;
+    if (target_count > 0) {
+      score += targets[0].gain;
+      for (int i = 1; i < target_count; ++i) score += targets[i].gain >> 1;
+    }
+  }
+
+  // 8. Turn the value round when the other side was asked.
+  return (side == me) ? score : -score;
+}
