@@ -88,32 +88,32 @@ const int32_t knight_table[144] = {ALL144(knight_values)};
 const int32_t bishop_table[144] = {ALL144(bishop_values)};
 const int32_t queen_table[144] = {ALL144(queen_values)};
 
-int32_t piece_value(const Board& board, int square) {
-  const int16_t piece = board.squares[square];
-  switch (piece) {
-    case WHITE_PAWN: return white_pawn_table[square];
-    case BLACK_PAWN: return black_pawn_table[square];
-    case WHITE_KNIGHT: case BLACK_KNIGHT: return knight_table[square];
-    case WHITE_BISHOP: case BLACK_BISHOP: return bishop_table[square];
-    case WHITE_ROOK: case BLACK_ROOK: return 500;
-    case WHITE_QUEEN: case BLACK_QUEEN: return queen_table[square];
-    case WHITE_KING: case BLACK_KING: return 0;
-    default:
-      std::cerr << "Bad value to piece_value. value was: " << piece << "\n";
-      return 0;
-  }
+int32_t bad_piece_value(int16_t piece) {
+  std::cerr << "Bad value to piece_value. value was: " << piece << "\n";
+  return 0;
 }
 
-int32_t piece_worth(int16_t piece) {
-  // A black code shifted right by six bits is the white code of the same kind.
-  if (piece > 64) piece = int16_t(piece >> 6);
-  switch (piece) {
-    case WHITE_PAWN: return 100;
-    case WHITE_KNIGHT: return 300;
-    case WHITE_BISHOP: return 325;
-    case WHITE_ROOK: return 500;
-    case WHITE_QUEEN: return 900;
-    case WHITE_KING: return 2000;
-    default: return 0;
-  }
+namespace {
+
+constexpr Table144 make_worths() {
+  Table144 t{};  // only the first 128 entries are used
+  t.v[WHITE_PAWN] = 100;
+  t.v[WHITE_KNIGHT] = 300;
+  t.v[WHITE_BISHOP] = 325;
+  t.v[WHITE_ROOK] = 500;
+  t.v[WHITE_QUEEN] = 900;
+  t.v[WHITE_KING] = 2000;
+  return t;
 }
+
+constexpr Table144 worths = make_worths();
+
+}  // namespace
+
+#define ROW16(t, i) t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], t.v[i + 6], \
+    t.v[i + 7], t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11], t.v[i + 12], t.v[i + 13],         \
+    t.v[i + 14], t.v[i + 15]
+
+const int32_t worth_by_code[128] = {ROW16(worths, 0),  ROW16(worths, 16), ROW16(worths, 32),
+                                    ROW16(worths, 48), ROW16(worths, 64), ROW16(worths, 80),
+                                    ROW16(worths, 96), ROW16(worths, 112)};

@@ -1,17 +1,15 @@
 // The program's global objects, defined together in one place so that they come into being in
 // this order before main runs: the opening library first (its loading is the program's first
-// output), then the transposition table, the game Board, the killer table and the move-list file.
+// output), then the transposition table, the game Board and the move-list file.  The killer table
+// is constant-initialised (search/killers.cpp), so it is empty before all of them.
 #include <fstream>
-#include <new>
 
 #include "board/board.h"
 #include "console/move_list_file.h"
 #include "library/opening_library.h"
 #include "search/hash_table.h"
-#include "search/killers.h"
 
 Opening_library opening_library;             // reads "openlibr.bok" from the working directory
-Hash_table* hash_table = new (std::nothrow) Hash_table();  // 32768 buckets, 100000 free entries
+Hash_table* hash_table = new_hash_table();   // 32768 buckets, 100000 free entries
 Board game_board;                            // only its Hash_board is cleared here
-Killer_table killer_table;                   // emptied
 std::filebuf move_list_file;                 // closed until a game opens it

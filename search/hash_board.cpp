@@ -5,9 +5,6 @@
 
 namespace {
 
-// Each mask clears one nibble of a word.
-constexpr uint16_t nibble_clear_masks[4] = {65520, 65295, 61695, 4095};
-
 // Word number and nibble shift of every playing square (border cells are never written).
 struct Nibble_place {
   uint8_t word[144];
@@ -28,6 +25,14 @@ constexpr Nibble_place make_places() {
 constexpr Nibble_place places = make_places();
 
 }  // namespace
+
+#define ROW12(t, i) t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], \
+                    t[i + 6], t[i + 7], t[i + 8], t[i + 9], t[i + 10], t[i + 11]
+#define ALL144(t) ROW12(t, 0), ROW12(t, 12), ROW12(t, 24), ROW12(t, 36), ROW12(t, 48), \
+    ROW12(t, 60), ROW12(t, 72), ROW12(t, 84), ROW12(t, 96), ROW12(t, 108), ROW12(t, 120), ROW12(t, 132)
+
+const uint8_t hash_word_of_square[144] = {ALL144(places.word)};
+const uint8_t hash_shift_of_square[144] = {ALL144(places.shift)};
 
 int hash_nibble_code(int16_t piece) {
   switch (piece) {
@@ -50,16 +55,6 @@ int hash_nibble_code(int16_t piece) {
 void Hash_board::clear_hash_board() {
   for (uint16_t& word : words) word = 0;
   side = 0;
-}
-
-void Hash_board::set_hash_nibble(int square, int nibble) {
-  const int shift = places.shift[square];
-  uint16_t& word = words[places.word[square]];
-  word = uint16_t((word & nibble_clear_masks[shift / 4]) | (nibble << shift));
-}
-
-void Hash_board::set_hash_square(int square, int16_t piece) {
-  set_hash_nibble(square, hash_nibble_code(piece));
 }
 
 void Hash_board::load_hash_board(const Board& board) {

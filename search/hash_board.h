@@ -19,8 +19,8 @@ struct Hash_board {
   Hash_board() { clear_hash_board(); }
 
   void clear_hash_board();                            // empty board, White to move
-  void set_hash_square(int square, int16_t piece);    // the nibble of the piece code
-  void set_hash_nibble(int square, int nibble);       // a nibble code given directly
+  inline void set_hash_square(int square, int16_t piece);  // the nibble of the piece code
+  inline void set_hash_nibble(int square, int nibble);    // a nibble code given directly
   void set_hash_side(int8_t s) { side = s; }
   int8_t hash_side() const { return side; }
   void load_hash_board(const Board& board);           // rebuild from squares and side
@@ -29,3 +29,18 @@ struct Hash_board {
 
 // Nibble code of a piece code (0 for an empty square).
 int hash_nibble_code(int16_t piece);
+
+// ---- Inline definitions (make_move writes a few nibbles at every node of the search).
+extern const uint8_t hash_word_of_square[144];   // word holding each playing square's nibble
+extern const uint8_t hash_shift_of_square[144];  // bit position of that nibble: 0, 4, 8 or 12
+constexpr uint16_t nibble_clear_masks[4] = {65520, 65295, 61695, 4095};  // word less nibble n
+
+inline void Hash_board::set_hash_nibble(int square, int nibble) {
+  const int shift = hash_shift_of_square[square];
+  uint16_t& word = words[hash_word_of_square[square]];
+  word = uint16_t((word & nibble_clear_masks[shift / 4]) | (unsigned(nibble) << shift));
+}
+
+inline void Hash_board::set_hash_square(int square, int16_t piece) {
+  set_hash_nibble(square, hash_nibble_code(piece));
+}

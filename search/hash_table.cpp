@@ -29,6 +29,12 @@ Hash_table::Hash_table() {
   }
 }
 
+Hash_table* new_hash_table() {
+  Hash_table* table = new (std::nothrow) Hash_table();
+  if (table == nullptr) out_of_memory();
+  return table;
+}
+
 bool same_position(const Hash_elem& entry, const Hash_board& key) {
   return entry.key.side == key.side &&
          std::memcmp(entry.key.words, key.words, sizeof key.words) == 0;

@@ -29,5 +29,8 @@ struct Hash_table {
 
 bool same_position(const Hash_elem& entry, const Hash_board& key);
 
+// The table on the heap, whole or not at all: the program ends if memory runs out.
+Hash_table* new_hash_table();
+
 extern Hash_table* hash_table;  // the one table, built before main runs
 extern int32_t hashed_boards;   // entries stored since the last clear

@@ -19,7 +19,7 @@ struct Killer_row {
 
 struct Killer_table {
   Killer_row rows[KILLER_ROWS];  // one row per search level 0..19
-  Killer_table();                // every row empty
+  constexpr Killer_table() : rows{} {}  // every row empty, before anything runs
 };
 
 extern Killer_table killer_table;  // the one table, built before main runs
