@@ -163,6 +163,17 @@ inline void for_each_ray_through(const int16_t* sq, int q, int16_t piece, int si
   }
 }
 
+// False when no slider's ray can run through q.  Such a slider attacks q itself, so a side
+// whose only attacker of q is a pawn, knight or king (or that has none) has no such ray.
+inline bool may_have_rays_through(const Board& b, int q) {
+  constexpr int16_t non_sliders = int16_t(PAWN_MASK | KNIGHT_MASK | KING_MASK);
+  for (int side = 0; side < 2; ++side) {
+    const int count = b.attackers[side][q];
+    if (count > 1 || (count == 1 && !(b.wimpiest[side][q] & non_sliders))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int8_t count_attackers(const Board& board, int t, int side, int16_t* least) {
@@ -215,9 +226,7 @@ void add_attacks(Board& board, int q) {
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
-  // A slider whose ray runs through q attacks q itself, so only an attacked square can have
-  // rays to cut.
-  const bool rays = board.attackers[WHITE][q] != 0 || board.attackers[BLACK][q] != 0;
+  const bool rays = may_have_rays_through(board, q);
   Neighbours n;
   if (rays || slider) find_neighbours(sq, q, n);
 
@@ -243,7 +252,7 @@ void remove_attacks(Board& board, int q) {
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool pawn = (piece & PAWN_MASK) != 0;
   const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
-  const bool rays = board.attackers[WHITE][q] != 0 || board.attackers[BLACK][q] != 0;
+  const bool rays = may_have_rays_through(board, q);
   // The square counts as empty while the maps are brought up to date.
   sq[q] = EMPTY;
   Neighbours n;

@@ -7,15 +7,23 @@
 
 constexpr int32_t MATE_VALUE = 31998;  // the side to move is mated (and it is the opponent)
 
-// Deepest level the search can reach: the maximum depth setting and a bounded chain of check
-// extensions beyond it.  A horizon node past that is evaluated instead of extended.
-constexpr int MAX_SEARCH_DEPTH = 20;
-constexpr int MAX_EXTENSIONS = 12;
-constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;
+// ---- Depth.  The deepest level the search can reach: the maximum depth setting and a bounded
+// chain of check extensions beyond it.  A horizon node in check at MAX_LEVEL is evaluated instead
+// of extended, and no depth is taken deeper than MAX_LEVEL, so every level stays inside
+// best_values whatever the setting or the position.
+constexpr int MAX_SEARCH_DEPTH = 20;  // the deepest depth setting
+constexpr int MAX_EXTENSIONS = 12;    // check extensions allowed past the deepest setting
+constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;  // the deepest level of all
 
-// best_values[level] for levels -1..MAX_LEVEL (stored shifted by one).
-extern int32_t best_values_store[MAX_LEVEL + 2];
+// ---- Running best values: best_values(level) for levels -1..MAX_LEVEL, stored shifted by one.
+// Entry -1 and 0 belong to the root (set by the computer's move); a node at level L reads
+// entry L - 2 and writes entry L.
+extern int32_t best_values_store[MAX_LEVEL + 2];  // the entries, level -1 first
 inline int32_t& best_values(int level) { return best_values_store[level + 1]; }
 
+// ---- The search.  Plays `move` on a private copy of `parent` and returns the value of the
+// position reached for `side` (the computer's side), searched to `max_depth` with the one-sided
+// cut-off at `bound`.  At level 1 it keeps the sorted replies in move.replies for the next
+// iteration; the caller releases them.
 int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int level, int32_t bound,
                     int8_t side);

@@ -1,0 +1,218 @@
+// The computer's move: the time allotment under both controls, the exact console transcript of a
+// move without search, from the library and after a search, the stop rules of the deepening, the
+// clocks, and a position without a legal move.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "console/game_end.h"
+#include "console/platform.h"
+#include "console/settings.h"
+#include "eval/evaluate.h"
+#include "library/opening_library.h"
+#include "search/computer_move.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+#include "tools/fen.h"
+
+namespace {
+
+int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
+
+// Every computer move starts from a new game with a fixed clock, the library off and no
+// drawing; `fen` then replaces the position on the game Board.
+class ComputerMove : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_game();
+    set_test_clock(1000);
+    seed_random(7);
+    use_library = 0;
+    print_board_before_move = 0;
+    hash_table->clear_hash_table();
+  }
+  void TearDown() override {
+    set_test_clock(-1);
+    clear_position_history();
+  }
+  void set_position(const char* fen) { ASSERT_TRUE(set_board_from_fen(game_board, fen)) << fen; }
+
+  // Runs computer_move on the game Board and returns everything it wrote to standard output.
+  std::string play(int depth) {
+    std::ostringstream captured;
+    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
+    computer_move(game_board, depth, &game_over);
+    std::cout.rdbuf(saved);
+    return captured.str();
+  }
+
+  int32_t game_over = 0;
+};
+
+}  // namespace
+
+// ---- Time allotment.
+
+TEST(TimeAllotment, BothControls) {
+  struct Case {
+    int32_t fischer, time, moves, increment, operator_seconds;
+    int32_t limit, allotment, time_after;
+  };
+  const Case cases[] = {
+      {0, 600, 30, 0, 0, 19, 17, 600},   // 600 seconds for 30 moves
+      {0, 600, 0, 0, 0, 300, 270, 600},  // a period of 0 moves counts as one move
+      {0, -5, 1, 0, 0, -3, -2, -5},      // an overdrawn clock gives a negative limit
+      {1, 300, 0, 10, 0, 20, 20, 310},   // Fischer: the increment is credited first
+      {1, 5, 0, 10, 0, 7, 7, 15},        // never more than half the clock
+      {1, 300, 0, 10, 4, 16, 16, 306},   // the operator's time comes off the increment
+  };
+  for (const Case& c : cases) {
+    fischer_mode = c.fischer;
+    time_left[WHITE] = c.time;
+    moves_left[WHITE] = c.moves;
+    fischer_increment[WHITE] = c.increment;
+    operator_time = c.operator_seconds;
+    const Time_allotment t = allot_time(WHITE);
+    EXPECT_EQ(t.limit, c.limit) << c.time << " " << c.moves << " " << c.increment;
+    EXPECT_EQ(t.allotment, c.allotment) << c.time << " " << c.moves << " " << c.increment;
+    EXPECT_EQ(time_left[WHITE], c.time_after);
+  }
+  fischer_mode = 0;
+  fischer_increment[WHITE] = 0;
+  operator_time = 0;
+}
+
+// ---- Moves without a search.
+
+TEST_F(ComputerMove, SingleLegalMoveIsPlayedAtOnceAndTheLastMoveOfAPeriodReloadsTheClock) {
+  set_position("k7/8/8/8/8/8/1q6/K7 w - - 0 1");  // Ka1xb2 is the only move
+  moves_left[WHITE] = 1;
+  total_time[WHITE] = 161;
+  EXPECT_EQ(play(5),
+            "Please wait, I'm thinking...\n"
+            "\n"
+            "Pos: 0 Hash: 0 Depth: 0 Pos/sec: 0 Time: 0 Tot time: 2m 41s\n"
+            "Move #: 1  My move is A1xB2 with a value of 0\n"
+            "White Time: 0    Total time: 2 min 41 sec.\n"
+            "\n");
+  EXPECT_EQ(game_board.squares[sq("b2")], WHITE_KING);
+  EXPECT_EQ(game_board.side_to_move, BLACK);
+  EXPECT_EQ(moves_left[WHITE], 30);
+  EXPECT_EQ(time_left[WHITE], 1200);
+  EXPECT_EQ(game_over, 0);
+}
+
+TEST_F(ComputerMove, LibraryMoveHasNoThinkingMessageValueOrDepth) {
+  set_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  opening_library.add_library_move(game_board, sq("e2"), sq("e4"), 5);
+  use_library = 1;
+  fischer_mode = 1;
+  time_left[WHITE] = 300;
+  fischer_increment[WHITE] = 10;
+  EXPECT_EQ(play(5),
+            "\n"
+            "Pos: 0 Hash: 0 Depth: 0 Pos/sec: 0 Time: 0 Tot time: 0m 0s\n"
+            "Move #: 1  My move is E2-E4 with a value of 0\n"
+            "White Time: 0    Available: 310.\n"
+            "\n");
+  EXPECT_EQ(game_board.squares[sq("e4")], WHITE_PAWN);
+  fischer_increment[WHITE] = 0;
+}
+
+TEST_F(ComputerMove, NoLegalMoveEndsTheGameWithoutPlaying) {
+  struct Case {
+    const char* fen;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "Checkmate!\n"},
+      {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", "Stalemate.\n"},
+  };
+  for (const Case& c : cases) {
+    set_position(c.fen);
+    const Board before = game_board;
+    game_over = 0;
+    EXPECT_EQ(play(5), c.text);
+    EXPECT_EQ(game_over, 1);
+    EXPECT_EQ(time_left[BLACK], 600);
+    EXPECT_EQ(moves_left[BLACK], 30);
+    EXPECT_EQ(game_board.side_to_move, before.side_to_move);
+    EXPECT_EQ(game_board.hash_board.hash_index(), before.hash_board.hash_index());
+  }
+}
+
+// ---- Stop rules of the deepening.
+
+TEST_F(ComputerMove, MateInOneStopsAfterTheFirstIteration) {
+  set_position("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  const std::string out = play(6);
+  EXPECT_NE(out.find("Depth: 1 Pos/sec: "), std::string::npos) << out;
+  EXPECT_NE(out.find("My move is A1-A8 with a value of 31998\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" Check!\nCheckmate!\n"), std::string::npos) << out;
+  EXPECT_EQ(game_over, 1);
+}
+
+TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
+  // One second for one move: limit 1, allotment 0.  The first iteration always completes; the
+  // second stops after its first candidate, the best move of the first.
+  set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  time_left[WHITE] = 1;
+  moves_left[WHITE] = 1;
+  total_time[WHITE] = 161;
+  const std::string out = play(6);
+  const std::string statistics = "Pos: " + std::to_string(positions_evaluated) +
+                                 " Hash: " + std::to_string(hashed_boards) +
+                                 " Depth: 2- Pos/sec: " + std::to_string(positions_evaluated) +
+                                 " Time: 0 Tot time: 2m 41s\n";
+  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\n" + statistics + "Move #: 1  My move is ", 0), 0u)
+      << out;
+  EXPECT_GT(positions_evaluated, 0);
+}
+
+TEST_F(ComputerMove, OverdrawnClockSearchesOneIterationAndSaysSo) {
+  set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  time_left[WHITE] = -5;
+  moves_left[WHITE] = 1;
+  const std::string out = play(6);
+  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\nWe ran out of time.  We currently have -5 seconds.\nPos: ", 0), 0u)
+      << out;
+  EXPECT_NE(out.find(" Depth: 1 Pos/sec: "), std::string::npos) << out;
+  EXPECT_EQ(moves_left[WHITE], 30);
+  EXPECT_EQ(time_left[WHITE], 595);  // the reload comes after the warning
+}
+
+TEST_F(ComputerMove, FischerControlReportsEachIterationFromTheThird) {
+  set_position("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1");  // Qd1xd5 wins the queen
+  fischer_mode = 1;
+  time_left[WHITE] = 100000;
+  const std::string out = play(4);
+  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n3: D1-D5\n4: D1-D5\n\nPos: ", 0), 0u) << out;
+  EXPECT_NE(out.find("My move is D1xD5 with a value of "), std::string::npos) << out;
+  EXPECT_NE(out.find(" Depth: 4 Pos/sec: "), std::string::npos) << out;
+  EXPECT_EQ(game_board.squares[sq("d5")], WHITE_QUEEN);
+}
+
+// ---- The choice among the best moves.
+
+TEST_F(ComputerMove, EqualBestMovesAreEachChosen) {
+  // Bare kings: every king move is worth the same, so each must turn up over a run of draws.
+  std::map<std::string, int> chosen;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    reset_game();
+    seed_random(seed);
+    use_library = 0;
+    print_board_before_move = 0;
+    set_position("7k/8/8/8/8/8/8/K7 w - - 0 1");
+    const std::string out = play(2);
+    const size_t at = out.find("My move is ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ++chosen[out.substr(at + 11, std::string("A1-A2 with a value of 0\n").size())];
+  }
+  ASSERT_EQ(chosen.size(), 3u);
+  for (const char* move : {"A1-A2", "A1-B1", "A1-B2"}) {
+    EXPECT_GE(chosen[std::string(move) + " with a value of 0\n"], 8) << move;
+  }
+}
