@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+
 #include "board/board.h"
 #include "movegen/move_list.h"
 
@@ -19,7 +20,7 @@ struct Library_move {
 // One position of the library, a node of a search tree ordered by byte-wise key comparison.
 struct Library_position {
   char* key;                // owned copy of the position's Forsyth code (side letter first)
-  Library_move* moves;      // the position's moves, the last one first given in the file first
+  Library_move* moves;      // the position's moves, in the reverse of the file's order
   Library_position* left;   // positions whose keys compare smaller
   Library_position* right;  // positions whose keys compare greater
 };
