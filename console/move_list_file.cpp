@@ -1,0 +1,51 @@
+// The move-list file: asks the user for its name at the start of a game, creates or empties it,
+// and puts the game's stream on the file buffer; the entries are written by the end-of-game test.
+#include "console/move_list_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <new>
+#include <string>
+
+#include "board/board.h"
+#include "console/input.h"
+
+std::ostream* move_list_stream = nullptr;
+
+// Creates the file with permission bits 0644 (less the process umask), or empties it when it
+// exists; false when the platform refuses.  The buffer itself would create a file with 0666.
+static bool create_or_empty(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+void open_move_list_file() {
+  // A buffer still open from a game that was never closed is closed first.
+  close_move_list_file();
+  for (;;) {
+    // 1. The prompt.
+    std::cout << "\nInput the file name of where to put the list of moves: " << std::flush;
+    // 2. One word, opened as typed whatever its length (end of input ends the program).
+    const std::string name = read_word();
+    // 3. A name that cannot be opened is asked for again, without a message.
+    if (!create_or_empty(name)) continue;
+    if (!move_list_file.open(name, std::ios::out | std::ios::trunc)) continue;
+    break;
+  }
+  // 4. The game's stream on the file buffer.
+  move_list_stream = new (std::nothrow) std::ostream(&move_list_file);
+  if (!move_list_stream) out_of_memory();
+}
+
+void close_move_list_file() {
+  if (move_list_stream) {
+    move_list_stream->flush();
+    delete move_list_stream;
+    move_list_stream = nullptr;
+  }
+  if (move_list_file.is_open()) move_list_file.close();
+}

@@ -1,0 +1,237 @@
+// The move-list file: the name dialogue, how the file is created, and the whole file of short
+// games written through the end-of-game test, byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "board/make_move.h"
+#include "console/forsyth.h"
+#include "console/game_end.h"
+#include "console/move_list_file.h"
+#include "console/settings.h"
+#include "movegen/generator.h"
+#include "tools/fen.h"
+
+namespace {
+
+const char* const HEADER = "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// End of input ends the program with status 0, so an in-process dialogue that runs out of its
+// scripted input would end the test program as if it had passed; while one runs, such an exit is
+// turned into a failure.
+bool in_dialogue = false;
+void fail_on_exit() {
+  if (in_dialogue) {
+    std::fputs("scripted input ran out in the middle of a dialogue\n", stderr);
+    std::_Exit(1);
+  }
+}
+[[maybe_unused]] const int exit_guard = std::atexit(fail_on_exit);
+
+// Opens the file as the game loop does, with the exit guard on.
+void open_file() {
+  in_dialogue = true;
+  open_move_list_file();
+  in_dialogue = false;
+}
+
+int16_t square_of(const char* text) { return make_square(text[0] - 'a' + 1, text[1] - '0'); }
+
+// Each test runs in a fresh working directory with standard input and output on strings.
+class MoveListFile : public ::testing::Test {
+ protected:
+  std::filesystem::path old_dir;
+  std::filesystem::path dir;
+  std::istringstream input;
+  std::ostringstream output;
+  std::streambuf* saved_in = nullptr;
+  std::streambuf* saved_out = nullptr;
+
+  void SetUp() override {
+    old_dir = std::filesystem::current_path();
+    char dir_template[] = "/tmp/kestran_move_list_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    dir = dir_template;
+    std::filesystem::current_path(dir);
+    saved_in = std::cin.rdbuf(input.rdbuf());
+    saved_out = std::cout.rdbuf(output.rdbuf());
+  }
+
+  void TearDown() override {
+    close_move_list_file();
+    std::cin.rdbuf(saved_in);
+    std::cout.rdbuf(saved_out);
+    std::cin.clear();
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+    clear_position_history();
+  }
+
+  void type(const std::string& text) {
+    input.str(text);
+    input.clear();
+  }
+
+  // A game as the game loop starts it: the file opened under `name` and its header written, the
+  // Board set from a FEN with its code stored as the first position.
+  void start_game(const char* name, const char* fen) {
+    type(std::string(name) + "\n");
+    open_file();
+    ASSERT_NE(move_list_stream, nullptr);
+    *move_list_stream << HEADER;
+    clear_position_history();
+    ASSERT_TRUE(set_board_from_fen(game_board, fen));
+    game_board.two_rep_list = nullptr;
+    char code[FORSYTH_SIZE];
+    forsyth_code(game_board, code);
+    position_history.emplace_back(code);
+    fifty_move_count = 0;
+    move_number = 1;
+    print_board_before_move = 0;
+  }
+
+  // One half-move with the value, depth and seconds its mover reports; returns the game-over flag.
+  int32_t play(const char* text, int32_t value = 0, int32_t depth = 0, int32_t seconds = 0) {
+    const int16_t from = square_of(text), to = square_of(text + 2);
+    EXPECT_TRUE(is_legal_move(game_board, from, to)) << text;
+    const int16_t opponent = game_board.side_to_move == WHITE ? BLACK_MASK : WHITE_MASK;
+    const int captured = (game_board.squares[to] & opponent) ? 1 : 0;
+    Move_elem move{from, to, value, nullptr, nullptr};
+    move_depth = depth;
+    move_time = seconds;
+    make_move(game_board, move);
+    int32_t over = 0;
+    check_game_end(game_board, move, captured, &over);
+    if (game_board.side_to_move == WHITE) ++move_number;
+    return over;
+  }
+};
+
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+TEST_F(MoveListFile, GameEndedByWhitesMateWithCaptureCheckNegativeDepthAndWideNumbers) {
+  start_game("white_mates.txt", START);
+  EXPECT_EQ(play("e2e4", 0, 0, 5), 0);
+  EXPECT_EQ(play("e7e5"), 0);
+  EXPECT_EQ(play("f1c4", 0, 0, 12), 0);
+  EXPECT_EQ(play("b8c6", 1234567, -123, 1234567), 0);
+  EXPECT_EQ(play("d1h5", 15, 5, 14), 0);
+  EXPECT_EQ(play("g8f6", 25, -6, 31), 0);
+  EXPECT_EQ(play("h5f7", 31998, 1, 0), 1);
+  close_move_list_file();
+  EXPECT_EQ(file_text("white_mates.txt"),
+            std::string(HEADER) +
+                "\n  1.   e2-e4      0      0       5       e7-e5      0      0       0"
+                "\n  2.   f1-c4      0      0      12       b8-c6 1234567     123- 1234567"
+                "\n  3.   d1-h5     15      5      14       g8-f6     25      6-     31"
+                "\n  4.   h5xf7+ 31998      1       0 Mate\n       ");
+}
+
+TEST_F(MoveListFile, GameEndedByBlacksMate) {
+  start_game("black_mates.txt", START);
+  play("f2f3");
+  play("e7e5", -20, 2, 1);
+  play("g2g4");
+  EXPECT_EQ(play("d8h4", 31998, 1, 0), 1);
+  close_move_list_file();
+  EXPECT_EQ(file_text("black_mates.txt"),
+            std::string(HEADER) +
+                "\n  1.   f2-f3      0      0       0       e7-e5    -20      2       1"
+                "\n  2.   g2-g4      0      0       0       d8-h4+ 31998      1       0 Mate\n");
+}
+
+TEST_F(MoveListFile, GameThatBlackBeginsAndTheUserQuits) {
+  start_game("black_begins.txt",
+             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  play("e7e5", 3, 4, 2);
+  play("g1f3");
+  play("b8c6", 0, 0, 7);
+  close_move_list_file();  // as after "quit": no end text
+  EXPECT_EQ(file_text("black_begins.txt"),
+            std::string(HEADER) +
+                "e7-e5      3      4       2"
+                "\n  2.   g1-f3      0      0       0       b8-c6      0      0       7");
+}
+
+TEST_F(MoveListFile, EveryHalfMoveIsInTheFileBeforeItIsClosed) {
+  start_game("flushed.txt", START);
+  play("e2e4");
+  EXPECT_EQ(file_text("flushed.txt"), std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
+}
+
+TEST_F(MoveListFile, NameThatCannotBeOpenedIsAskedForAgainWithoutAMessage) {
+  const std::string prompt = "\nInput the file name of where to put the list of moves: ";
+  type("no_such_folder/moves.txt\nmoves.txt\n");
+  open_file();
+  EXPECT_EQ(output.str(), prompt + prompt);
+  *move_list_stream << "x";
+  close_move_list_file();
+  EXPECT_EQ(move_list_stream, nullptr);
+  EXPECT_EQ(file_text("moves.txt"), "x");
+  EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
+}
+
+TEST_F(MoveListFile, LongNameIsOpenedAsTyped) {
+  const std::string name = std::string(150, 'n') + ".txt";
+  type(name + "\n");
+  open_file();
+  close_move_list_file();
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_FALSE(std::filesystem::exists(name.substr(0, 99)));
+}
+
+TEST_F(MoveListFile, FileIsCreatedWith0644OrEmptied) {
+  // A new file gets 0644 less the umask, whatever the umask allows beyond that.
+  struct Case {
+    mode_t umask_bits;
+    mode_t mode;
+  };
+  for (const Case c : {Case{0, 0644}, Case{022, 0644}, Case{077, 0600}}) {
+    const mode_t saved = umask(c.umask_bits);
+    type("created.txt\n");
+    open_file();
+    close_move_list_file();
+    umask(saved);
+    struct stat info {};
+    ASSERT_EQ(stat("created.txt", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.mode) << std::oct << c.umask_bits;
+    std::filesystem::remove("created.txt");
+  }
+  // An existing file is emptied.
+  std::ofstream("old.txt") << "an earlier game\n";
+  type("old.txt\n");
+  open_file();
+  close_move_list_file();
+  EXPECT_EQ(file_text("old.txt"), "");
+}
+
+TEST_F(MoveListFile, EndOfInputAtThePromptEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  type("");
+  // The program ends inside the statement, so it leaves the working directory behind first.
+  EXPECT_EXIT(
+      {
+        std::filesystem::current_path(old_dir);
+        std::filesystem::remove_all(dir);
+        open_move_list_file();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
