@@ -16,38 +16,50 @@ constexpr int16_t line_sliders[2][2] = {{diagonal_sliders[0], diagonal_sliders[1
 constexpr int pawn_attack_offsets[2][2] = {{+13, -11}, {-13, +11}};
 
 // Cheapest direct attacker of `side` on `square` from the cells alone (what count_attackers
-// reports as least), looking at the cheap kinds first so that it can stop early.
-int16_t least_attacker(const Board& b, int t, int side) {
+// reports as least).  Pawns, knights and the king attack directly, so a side whose cheapest
+// attacker was `floor` has none of the kinds cheaper than it; the kinds are tried from the cheapest
+// up so that the search can stop at the first one found.
+int16_t least_attacker(const Board& b, int t, int side, int16_t floor) {
   const int16_t* sq = b.squares;
-  const int16_t pawn = side == WHITE ? WHITE_PAWN : BLACK_PAWN;
-  if (sq[t - pawn_attack_offsets[side][0]] == pawn || sq[t - pawn_attack_offsets[side][1]] == pawn)
+  const int shift = side == WHITE ? 0 : 6;  // black codes are the white ones shifted by six bits
+  const int16_t pawn = int16_t(WHITE_PAWN << shift);
+  if (floor <= pawn &&
+      (sq[t - pawn_attack_offsets[side][0]] == pawn || sq[t - pawn_attack_offsets[side][1]] == pawn))
     return pawn;
-  const int16_t knight = side == WHITE ? WHITE_KNIGHT : BLACK_KNIGHT;
-  for (int d : knight_offsets)
-    if (sq[t + d] == knight) return knight;
+  const int16_t knight = int16_t(WHITE_KNIGHT << shift);
+  if (floor <= knight)
+    for (int d : knight_offsets)
+      if (sq[t + d] == knight) return knight;
+  // The nearest piece on each line is a direct attacker when it is one of the side's sliders for
+  // that kind of line; a bishop cannot be beaten, nor a rook once no bishop was found.
+  const int16_t bishop = int16_t(WHITE_BISHOP << shift);
+  const int16_t rook = int16_t(WHITE_ROOK << shift);
   int16_t low = NO_ATTACKER;
-  for (int kind = DIAGONAL; kind <= STRAIGHT; ++kind) {
-    const int16_t stop = line_stops[kind][side];
-    for (int i = 0; i < 4; ++i) {
-      const int d = line_offsets[kind][i];
-      int s = t + d;
-      while (sq[s] == EMPTY) s += d;
-      // The first piece met is the nearest slider of the walk when it is one of the side's.
-      if (!(sq[s] & stop) && sq[s] < low) low = sq[s];
-    }
-    if (low == (side == WHITE ? WHITE_BISHOP : BLACK_BISHOP)) return low;
+  for (int d : diagonal_offsets) {
+    int s = t + d;
+    while (sq[s] == EMPTY) s += d;
+    if (sq[s] == bishop) return bishop;
+    if (!(sq[s] & diagonal_stops[side])) low = sq[s];  // a queen
   }
-  const int16_t king = side == WHITE ? WHITE_KING : BLACK_KING;
-  if (low == NO_ATTACKER)
-    for (int d : king_offsets)
-      if (sq[t + d] == king) return king;
-  return low;
+  for (int d : straight_offsets) {
+    int s = t + d;
+    while (sq[s] == EMPTY) s += d;
+    if (sq[s] == rook) return rook;
+    if (!(sq[s] & straight_stops[side])) low = sq[s];  // a queen
+  }
+  if (low != NO_ATTACKER) return low;
+  const int16_t king = int16_t(WHITE_KING << shift);
+  for (int d : king_offsets)
+    if (sq[t + d] == king) return king;
+  return NO_ATTACKER;
 }
 
 // Least valuable attacker of `side` on `square` after its previous one stopped attacking it.
+// The previous one, the floor, was the cheapest; the new one costs at least as much unless a
+// slider behind it has become direct.
 inline void refresh_wimpiest(Board& b, int square, int side) {
-  b.wimpiest[side][square] =
-      b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side);
+  int16_t& least = b.wimpiest[side][square];
+  least = b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side, least);
 }
 
 // The eight directions, diagonal ones first; the opposite of direction i is direction i ^ 2.
