@@ -1,0 +1,197 @@
+// Perft: the number of move sequences from well-known positions, counted in-process and by the
+// kestran-perft tool, against published counts (tests/data/perft.txt); and the tool's errors.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/make_move.h"
+#include "board/squares.h"
+#include "movegen/generator.h"
+#include "movegen/move_list.h"
+#include "tools/fen.h"
+
+namespace {
+
+struct Perft_row {
+  std::string name;
+  std::string fen;
+  int depth;
+  uint64_t nodes;
+};
+
+// Names a row in test reports.
+void PrintTo(const Perft_row& row, std::ostream* out) { *out << row.name << " depth " << row.depth; }
+
+// Rows "name|FEN|depth|nodes"; lines starting with '#' are comments.
+std::vector<Perft_row> load_rows() {
+  std::vector<Perft_row> rows;
+  std::ifstream file(KESTRAN_SOURCE_DIR "/tests/data/perft.txt");
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Perft_row row;
+    std::string depth, nodes;
+    std::getline(fields, row.name, '|');
+    std::getline(fields, row.fen, '|');
+    std::getline(fields, depth, '|');
+    std::getline(fields, nodes, '|');
+    row.depth = std::stoi(depth);
+    row.nodes = std::stoull(nodes);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Every move down to the leaves is made on a copy of its parent, as the search does.
+uint64_t perft(Board& board, int depth) {
+  Move_elem* moves = generate_moves(board);
+  uint64_t nodes = 0;
+  for (Move_elem* move = moves; move != nullptr; move = move->next) {
+    Board child = board;
+    make_move(child, *move);
+    nodes += depth > 1 ? perft(child, depth - 1) : 1;
+  }
+  free_move_list(moves);
+  return nodes;
+}
+
+std::string square_name(int square) {
+  return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
+}
+
+TEST(PerftData, FileIsReadable) {
+  std::vector<Perft_row> rows = load_rows();
+  ASSERT_FALSE(rows.empty()) << "tests/data/perft.txt is missing or empty";
+  for (const Perft_row& row : rows) {
+    Board board;
+    EXPECT_TRUE(set_board_from_fen(board, row.fen.c_str())) << row.name << ": " << row.fen;
+  }
+}
+
+class Perft : public testing::TestWithParam<Perft_row> {};
+
+TEST_P(Perft, CountMatchesThePublishedNumber) {
+  const Perft_row& row = GetParam();
+  Board board;
+  ASSERT_TRUE(set_board_from_fen(board, row.fen.c_str()));
+  killer_ply = 0;
+  EXPECT_EQ(perft(board, row.depth), row.nodes) << row.name << " depth " << row.depth;
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Perft, testing::ValuesIn(load_rows()),
+                         [](const testing::TestParamInfo<Perft_row>& info) {
+                           return info.param.name + "_depth" + std::to_string(info.param.depth);
+                         });
+
+// ---- The tool.
+
+struct Run_result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the tool with the given (already quoted) arguments, capturing both streams.
+Run_result run_tool(const std::string& arguments) {
+  const std::string base = testing::TempDir() + "kestran_perft_" + std::to_string(::getpid());
+  const std::string command = std::string("'") + KESTRAN_PERFT_BINARY + "' " + arguments + " >'" +
+                              base + ".out' 2>'" + base + ".err'";
+  int raw = std::system(command.c_str());
+  Run_result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read_file(base + ".out"),
+                    read_file(base + ".err")};
+  std::remove((base + ".out").c_str());
+  std::remove((base + ".err").c_str());
+  return result;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// For each position, the deepest row of at most 100000 nodes: the tool's per-move lines are
+// sorted, name exactly the legal moves, hold each move's own perft count, and end with the total.
+TEST(PerftTool, DividedCountsAgreeWithTheTableAndWithEachMove) {
+  std::map<std::string, Perft_row> chosen;
+  for (const Perft_row& row : load_rows())
+    if (row.nodes <= 100000 && (chosen.count(row.fen) == 0 || chosen[row.fen].depth < row.depth))
+      chosen[row.fen] = row;
+  ASSERT_FALSE(chosen.empty());
+  for (const auto& [fen, row] : chosen) {
+    Run_result run = run_tool("'" + fen + "' " + std::to_string(row.depth));
+    ASSERT_EQ(run.status, 0) << row.name << ": " << run.err;
+    std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_FALSE(lines.empty()) << row.name;
+    EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(row.nodes)) << row.name;
+    lines.pop_back();
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << row.name;
+
+    Board board;
+    ASSERT_TRUE(set_board_from_fen(board, fen.c_str()));
+    killer_ply = 0;
+    std::set<std::string> expected;
+    Move_elem* moves = generate_moves(board);
+    for (Move_elem* move = moves; move != nullptr; move = move->next) {
+      Board child = board;
+      make_move(child, *move);
+      uint64_t nodes = row.depth > 1 ? perft(child, row.depth - 1) : 1;
+      expected.insert(square_name(move->from) + square_name(move->to) + ": " + std::to_string(nodes));
+    }
+    free_move_list(moves);
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected) << row.name;
+    EXPECT_EQ(lines.size(), expected.size()) << row.name << ": a move listed twice";
+  }
+}
+
+TEST(PerftTool, MalformedArgumentsGiveOneLineAndStatus2) {
+  const std::string start = "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'";
+  const char* const cases[][2] = {
+      {"no arguments", ""},
+      {"depth missing", "'8/8/8/8/8/8/8/K6k w - - 0 1'"},
+      {"one argument too many", "'8/8/8/8/8/8/8/K6k w - - 0 1' 2 3"},
+      {"not a FEN", "'xyz' 2"},
+      {"nine squares in a rank", "'rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1' 2"},
+      {"a rank short", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1' 2"},
+      {"no kings", "'8/8/8/8/8/8/8/8 w - - 0 1' 2"},
+      {"pawn on the last rank", "'P3k3/8/8/8/8/8/8/4K3 w - - 0 1' 2"},
+      {"bad side to move", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1' 2"},
+      {"bad castling letter", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1' 2"},
+      {"bad en passant square", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1' 2"},
+  };
+  for (const auto& c : cases) {
+    Run_result run = run_tool(c[1]);
+    EXPECT_EQ(run.status, 2) << c[0];
+    EXPECT_EQ(run.out, "") << c[0];
+    EXPECT_EQ(lines_of(run.err).size(), 1u) << c[0] << ": " << run.err;
+    EXPECT_EQ(run.err.empty() ? ' ' : run.err.back(), '\n') << c[0];
+  }
+  for (const char* depth : {"-1", "abc", "2x", "''"}) {
+    Run_result run = run_tool(start + " " + depth);
+    EXPECT_EQ(run.status, 2) << "depth " << depth;
+    EXPECT_EQ(run.out, "") << "depth " << depth;
+    EXPECT_EQ(lines_of(run.err).size(), 1u) << "depth " << depth << ": " << run.err;
+  }
+}
+
+}  // namespace
