@@ -12,20 +12,10 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 
-uint64_t perft(Board& board, int depth) {
-  Move_elem* moves = generate_moves(board);
-  uint64_t nodes = 0;
-  for (Move_elem* move = moves; move != nullptr; move = move->next) {
-    Board child = board;
-    make_move(child, *move);
-    nodes += depth > 1 ? perft(child, depth - 1) : 1;
-  }
-  free_move_list(moves);
-  return nodes;
-}
 
 struct Bench_position {
   const char* fen;

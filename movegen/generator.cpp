@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/piece_values.h"
+#include "board/square_tables.h"
 #include "search/killers.h"
 
 Move_elem* priority_lists[5] = {};
@@ -16,31 +17,18 @@ namespace {
 // Tail of each class list: the first move pushed on it, so that the lists join without a walk.
 Move_elem* priority_tails[5] = {};
 
-// Advance tables for quiet moves, rank 8 first, files a to h.
-using Grid = int32_t[8][8];
-
-struct Table144 {
-  int32_t v[144];
-};
-
-constexpr Table144 from_grid(const Grid& grid) {
-  Table144 t{};
-  for (int row = 0; row < 8; ++row)
-    for (int file = 1; file <= 8; ++file) t.v[make_square(file, 8 - row)] = grid[row][file - 1];
-  return t;
-}
-
-constexpr Grid white_advance_grid = {
+// Advance tables for quiet moves.
+constexpr Square_grid white_advance_grid = {
     {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
     {5, 5, 6, 6, 6, 6, 5, 5}, {4, 4, 5, 5, 5, 5, 4, 4}, {3, 3, 3, 3, 3, 3, 3, 3},
     {2, 2, 2, 2, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}};
-constexpr Grid black_advance_grid = {
+constexpr Square_grid black_advance_grid = {
     {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
     {4, 4, 5, 5, 5, 5, 4, 4}, {5, 5, 6, 6, 6, 6, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
     {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}};
 
-constexpr Table144 white_advance_values = from_grid(white_advance_grid);
-constexpr Table144 black_advance_values = from_grid(black_advance_grid);
+constexpr Square_values white_advance_values = values_from_grid(white_advance_grid);
+constexpr Square_values black_advance_values = values_from_grid(black_advance_grid);
 
 void empty_priority_lists(const Board& board) {
   for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
@@ -133,13 +121,8 @@ inline bool line_attacked(const int16_t* sq, int king, int step, int16_t stop, i
 
 }  // namespace
 
-#define ROW12(t, i) t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], \
-                    t.v[i + 6], t.v[i + 7], t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11]
-#define ALL144(t) ROW12(t, 0), ROW12(t, 12), ROW12(t, 24), ROW12(t, 36), ROW12(t, 48), \
-    ROW12(t, 60), ROW12(t, 72), ROW12(t, 84), ROW12(t, 96), ROW12(t, 108), ROW12(t, 120), ROW12(t, 132)
-
-const int32_t white_advance_table[144] = {ALL144(white_advance_values)};
-const int32_t black_advance_table[144] = {ALL144(black_advance_values)};
+const int32_t white_advance_table[144] = {SQUARE_VALUES(white_advance_values)};
+const int32_t black_advance_table[144] = {SQUARE_VALUES(black_advance_values)};
 
 Move_elem* generate_moves(Board& board) {
   // 1. Fresh class lists; the opponent's mask decides what can be captured.

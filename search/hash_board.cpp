@@ -2,37 +2,32 @@
 #include "search/hash_board.h"
 
 #include "board/board.h"
+#include "board/square_tables.h"
 
 namespace {
 
 // Word number and nibble shift of every playing square (border cells are never written).
-struct Nibble_place {
-  uint8_t word[144];
-  uint8_t shift[144];
-};
-
-constexpr Nibble_place make_places() {
-  Nibble_place p{};
+constexpr Square_values make_words() {
+  Square_values t{};
   for (int file = 1; file <= 8; ++file)
-    for (int rank = 1; rank <= 8; ++rank) {
-      const int square = make_square(file, rank);
-      p.word[square] = uint8_t(2 * (rank - 1) + (file - 1) / 4);
-      p.shift[square] = uint8_t(4 * ((file - 1) % 4));
-    }
-  return p;
+    for (int rank = 1; rank <= 8; ++rank) t.v[make_square(file, rank)] = 2 * (rank - 1) + (file - 1) / 4;
+  return t;
 }
 
-constexpr Nibble_place places = make_places();
+constexpr Square_values make_shifts() {
+  Square_values t{};
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) t.v[make_square(file, rank)] = 4 * ((file - 1) % 4);
+  return t;
+}
+
+constexpr Square_values words_of_squares = make_words();
+constexpr Square_values shifts_of_squares = make_shifts();
 
 }  // namespace
 
-#define ROW12(t, i) t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], \
-                    t[i + 6], t[i + 7], t[i + 8], t[i + 9], t[i + 10], t[i + 11]
-#define ALL144(t) ROW12(t, 0), ROW12(t, 12), ROW12(t, 24), ROW12(t, 36), ROW12(t, 48), \
-    ROW12(t, 60), ROW12(t, 72), ROW12(t, 84), ROW12(t, 96), ROW12(t, 108), ROW12(t, 120), ROW12(t, 132)
-
-const uint8_t hash_word_of_square[144] = {ALL144(places.word)};
-const uint8_t hash_shift_of_square[144] = {ALL144(places.shift)};
+const uint8_t hash_word_of_square[144] = {SQUARE_VALUES(words_of_squares)};
+const uint8_t hash_shift_of_square[144] = {SQUARE_VALUES(shifts_of_squares)};
 
 int hash_nibble_code(int16_t piece) {
   switch (piece) {

@@ -11,6 +11,7 @@
 #include "movegen/move_list.h"
 #include "search/hash_table.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 long allocations = 0;  // calls of any form of operator new in this program
@@ -71,18 +72,6 @@ const char* const positions[] = {
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
 };
 
-// Plain perft on copies kept on the stack.
-uint64_t perft(Board& board, int depth) {
-  Move_elem* moves = generate_moves(board);
-  uint64_t nodes = 0;
-  for (Move_elem* move = moves; move != nullptr; move = move->next) {
-    Board child = board;
-    make_move(child, *move);
-    nodes += depth > 1 ? perft(child, depth - 1) : 1;
-  }
-  free_move_list(moves);
-  return nodes;
-}
 
 long refused_moves = 0;  // generated moves that is_legal_move turned down (should stay 0)
 

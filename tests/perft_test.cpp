@@ -19,6 +19,7 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 
@@ -53,22 +54,7 @@ std::vector<Perft_row> load_rows() {
   return rows;
 }
 
-// Every move down to the leaves is made on a copy of its parent, as the search does.
-uint64_t perft(Board& board, int depth) {
-  Move_elem* moves = generate_moves(board);
-  uint64_t nodes = 0;
-  for (Move_elem* move = moves; move != nullptr; move = move->next) {
-    Board child = board;
-    make_move(child, *move);
-    nodes += depth > 1 ? perft(child, depth - 1) : 1;
-  }
-  free_move_list(moves);
-  return nodes;
-}
 
-std::string square_name(int square) {
-  return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
-}
 
 TEST(PerftData, FileIsReadable) {
   std::vector<Perft_row> rows = load_rows();
