@@ -242,48 +242,54 @@ int king_in_check(Board& board, int16_t from, int16_t to) {
   int16_t* sq = board.squares;
   const int side = board.side_to_move;
   const int other = 1 - side;
+  // 1. The king's square.
   const int16_t king = board.king_square[side];
   const int16_t piece = sq[from];
   const int16_t target = sq[to];
-
   // En passant: the pawn taken stands behind the target square and is lifted for the test, so
   // lines through its square open as well as lines through the from-square.
   const bool en_passant =
       (piece & PAWN_MASK) && target == EMPTY && file_table[from] != file_table[to];
+
+  if (king != from && board.attackers[other][king] == 0 && !en_passant) {
+    // 4. The king stood safe and stays where it is: only a line from the king through the
+    // emptied from-square can have opened.  The line is walked on the cells as the move leaves
+    // them (from-square empty, the moved piece on the to-square), so the Board is not touched.
+    const int files = file_table[from] - file_table[king];
+    const int ranks = rank_table[from] - rank_table[king];
+    int step;
+    int16_t sliders;
+    if (ranks == 0) {
+      step = files > 0 ? 12 : -12;
+      sliders = straight_sliders[other];
+    } else if (files == 0) {
+      step = ranks > 0 ? 1 : -1;
+      sliders = straight_sliders[other];
+    } else if (files == ranks || files == -ranks) {
+      step = (files > 0 ? 12 : -12) + (ranks > 0 ? 1 : -1);
+      sliders = diagonal_sliders[other];
+    } else {
+      return 0;  // the from-square shares no line with the king
+    }
+    // The first piece met on the line decides: a slider of that kind attacks the king.
+    for (int c = king + step;; c += step) {
+      if (c == to) return 0;
+      const int16_t cell = c == from ? EMPTY : sq[c];
+      if (cell != EMPTY) return (cell & sliders) ? 1 : 0;
+    }
+  }
+
+  // 2. King moves, positions in check and en passant: make the move on the cells only.
   const int16_t taken_square = int16_t(side == WHITE ? to - 1 : to + 1);
   int16_t taken = EMPTY;
   if (en_passant) {
     taken = sq[taken_square];
     sq[taken_square] = EMPTY;
   }
-
-  // 2. The move on the cells only.
   sq[to] = piece;
   sq[from] = EMPTY;
-
-  int result = 0;
-  if (king == from || board.attackers[other][king] != 0 || en_passant) {
-    // 3. King moves, positions in check and en passant: the full test.
-    result = square_attacked(board, king == from ? to : king, other);
-  } else if (rank_table[king] == rank_table[from]) {
-    // 4. Otherwise only a line from the king through the emptied from-square can have opened.
-    result = line_attacked(sq, king, king > from ? -12 : 12, straight_stops[other],
-                           straight_sliders[other]);
-  } else if (file_table[king] == file_table[from]) {
-    result = line_attacked(sq, king, king > from ? -1 : 1, straight_stops[other],
-                           straight_sliders[other]);
-  } else {
-    const int distance = king > from ? king - from : from - king;
-    if (distance % 11 == 0 &&
-        line_attacked(sq, king, king > from ? -11 : 11, diagonal_stops[other],
-                      diagonal_sliders[other]))
-      result = 1;
-    if (distance % 13 == 0 &&
-        line_attacked(sq, king, king > from ? -13 : 13, diagonal_stops[other],
-                      diagonal_sliders[other]))
-      result = 1;
-  }
-
+  // 3. The full test of the king's square.
+  const int result = square_attacked(board, king == from ? to : king, other);
   // 5. Undo.
   sq[from] = piece;
   sq[to] = target;

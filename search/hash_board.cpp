@@ -29,24 +29,6 @@ constexpr Square_values shifts_of_squares = make_shifts();
 const uint8_t hash_word_of_square[144] = {SQUARE_VALUES(words_of_squares)};
 const uint8_t hash_shift_of_square[144] = {SQUARE_VALUES(shifts_of_squares)};
 
-int hash_nibble_code(int16_t piece) {
-  switch (piece) {
-    case WHITE_PAWN: return 1;
-    case WHITE_KNIGHT: return 2;
-    case WHITE_BISHOP: return 3;
-    case WHITE_ROOK: return 4;
-    case WHITE_QUEEN: return 5;
-    case WHITE_KING: return 6;
-    case BLACK_PAWN: return 7;
-    case BLACK_KNIGHT: return 8;
-    case BLACK_BISHOP: return 9;
-    case BLACK_ROOK: return 10;
-    case BLACK_QUEEN: return 11;
-    case BLACK_KING: return 12;
-    default: return 0;
-  }
-}
-
 void Hash_board::clear_hash_board() {
   for (uint16_t& word : words) word = 0;
   side = 0;

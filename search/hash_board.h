@@ -28,7 +28,11 @@ struct Hash_board {
 };
 
 // Nibble code of a piece code (0 for an empty square).
-int hash_nibble_code(int16_t piece);
+inline int hash_nibble_code(int16_t piece) {
+  // Piece codes are single bits 1..12 (white pawn 2 up to black king 4096): the nibble code is
+  // the bit's number.  Only piece codes and 0 are ever passed.
+  return piece == 0 ? 0 : __builtin_ctz(unsigned(uint16_t(piece)));
+}
 
 // ---- Inline definitions (make_move writes a few nibbles at every node of the search).
 extern const uint8_t hash_word_of_square[144];   // word holding each playing square's nibble
