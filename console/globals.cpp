@@ -3,6 +3,7 @@
 // output), then the transposition table, the game Board and the move-list file.  The killer table
 // is constant-initialised (search/killers.cpp), so it is empty before all of them.
 #include <fstream>
+#include <iostream>  // sets up the console streams here, ahead of the objects below
 
 #include "board/board.h"
 #include "console/move_list_file.h"

@@ -112,12 +112,20 @@ const std::string DEPTH_HEADING_BLACK =
     "    Computer is playing black\n"
     "\n\nComputer's current maximum depth is: 20\n"
     "    Input the Computer's new maximum search depth (1 - 20): ";
+const std::string DEPTH_HEADING_WHITE =
+    "\n\nChange Computer's Maximum Search Depth.\n"
+    "    Computer is playing white\n"
+    "\n\nComputer's current maximum depth is: 20\n"
+    "    Input the Computer's new maximum search depth (1 - 20): ";
 const std::string DEPTH_REFUSED =
     "Depth not in bounds.  Try again.\n\n"
     "    Input the Computer's maximum search depth (1 - 20): ";
 const std::string TIME_HEADING_BLACK =
     "\n\nChange Computer's time control.\n"
     "    Current time control for computer playing black is 30 per 10 minutes.\n";
+const std::string TIME_HEADING_WHITE =
+    "\n\nChange Computer's time control.\n"
+    "    Current time control for computer playing white is 30 per 10 minutes.\n";
 const std::string MOVES_PROMPT = "Input the new number of moves per time control: ";
 const std::string MINUTES_PROMPT = "Input the number of minutes per time control: ";
 const std::string NOT_A_NUMBER = "Not a valid number.  Try again.\n";
@@ -125,6 +133,8 @@ const std::string TOO_FEW_MOVES = "The number of moves must be at least 1.  Try 
 const std::string FISCHER_BASE = "Input fischer base time in minutes: ";
 const std::string FISCHER_INCREMENT = "Input fischer increment time in seconds: ";
 const std::string OPERATOR_TIME = "Input operator time in seconds: ";
+const std::string SELF_PLAY = "Using maximum depth and time control already set for black.\n\n";
+const std::string FILE_PROMPT = "\nInput the file name of where to put the list of moves: ";
 const std::string SET_UP_HEADING = "Set up a position on the board.\n\n\n\n\n\n";
 const std::string SIDE_PROMPT = "What color is next to move? (W or B) ";
 const std::string CODE_PROMPT =
@@ -316,14 +326,35 @@ TEST(ConsoleTranscript, SetUpDialogue) {
 }
 
 // End of input at any prompt ends the program at once with status 0; the output stops there.
+// Choices 0 and 11 both start a game, whose first question is the move-list file's name; choice
+// 4 asks for the other side's settings, in Fischer control for its base time and increment.
 TEST(ConsoleTranscript, EndOfInputInEveryDialogue) {
   struct Case {
     const char* input;
     std::string expected_after_screen;
   };
+  Status fischer;
+  fischer.time_line = "      Fischer time control       : 300 secs base. 3 secs inc.\n";
+  const std::string fischer_set = FISCHER_BASE + FISCHER_INCREMENT + OPERATOR_TIME + screen(fischer);
   const Case cases[] = {
       {"", ""},
       {"13", INVALID_CHOICE + screen()},
+      {"10\n", "Value is: 0\n" + screen()},
+      {"0\n", FILE_PROMPT},
+      {"11\n", FILE_PROMPT},
+      {"4\n", SELF_PLAY + DEPTH_HEADING_WHITE},
+      {"4\n7\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT},
+      {"4\n7\n40\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT +
+                           MINUTES_PROMPT},
+      {"4\n7\n40\n90\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT +
+                               MINUTES_PROMPT + FILE_PROMPT},
+      {"12\n5\n3\n1\n4\n7\n", fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE},
+      {"12\n5\n3\n1\n4\n7\nx\n2\n",
+       fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE + NOT_A_NUMBER + FISCHER_BASE +
+           FISCHER_INCREMENT},
+      {"12\n5\n3\n1\n4\n7\n2\n1\n",
+       fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE + FISCHER_INCREMENT +
+           FILE_PROMPT},
       {"2\n", DEPTH_HEADING_BLACK},
       {"2\n0\n", DEPTH_HEADING_BLACK + DEPTH_REFUSED},
       {"1\n", TIME_HEADING_BLACK + MOVES_PROMPT},

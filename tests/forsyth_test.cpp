@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -154,13 +156,27 @@ TEST(PieceCode, BadValueGivesHashAndAReport) {
 
 // ---- The set-up dialogue on a Board, with scripted answers.
 
+// A script that runs out ends the program through the end-of-input exit with status 0, which
+// would pass as a success; while a script runs, that exit is made a failure instead.
+bool script_running = false;
+
+void fail_when_the_script_ran_out() {
+  if (!script_running) return;
+  std::fputs("set_up_position asked for more than its script holds\n", stderr);
+  std::_Exit(1);
+}
+
 // Runs set_up_position with `answers` on standard input; returns what it wrote.
 std::string set_up_with(Board& board, const std::string& answers) {
+  static const bool guarded = std::atexit(fail_when_the_script_ran_out) == 0;
+  EXPECT_TRUE(guarded);
   std::istringstream in(answers);
   std::ostringstream out;
   std::streambuf* saved_in = std::cin.rdbuf(in.rdbuf());
   std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
+  script_running = true;
   set_up_position(board);
+  script_running = false;
   std::cin.rdbuf(saved_in);
   std::cout.rdbuf(saved_out);
   return out.str();
