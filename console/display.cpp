@@ -5,39 +5,28 @@
 
 #include "board/squares.h"
 
-// Character drawn for a cell value (piece letter, "-" empty, "O" border); 0 for any other value.
+// Character drawn for a cell value: the piece letter, "-" empty, "O" border; 0 for any other value.
 static char cell_character(int16_t cell) {
-  switch (cell) {
-    case EMPTY:
-      return '-';
-    case BORDER:
-      return 'O';
-    case WHITE_PAWN:
-      return 'P';
-    case WHITE_KNIGHT:
-      return 'N';
-    case WHITE_BISHOP:
-      return 'B';
-    case WHITE_ROOK:
-      return 'R';
-    case WHITE_QUEEN:
-      return 'Q';
-    case WHITE_KING:
-      return 'K';
-    case BLACK_PAWN:
-      return 'p';
-    case BLACK_KNIGHT:
-      return 'n';
-    case BLACK_BISHOP:
-      return 'b';
-    case BLACK_ROOK:
-      return 'r';
-    case BLACK_QUEEN:
-      return 'q';
-    case BLACK_KING:
-      return 'k';
-    default:
-      return 0;
+  if (cell == EMPTY) return '-';
+  if (cell == BORDER) return 'O';
+  return piece_letter(cell);
+}
+
+char piece_letter(int16_t piece) {
+  switch (piece) {
+    case WHITE_PAWN: return 'P';
+    case WHITE_KNIGHT: return 'N';
+    case WHITE_BISHOP: return 'B';
+    case WHITE_ROOK: return 'R';
+    case WHITE_QUEEN: return 'Q';
+    case WHITE_KING: return 'K';
+    case BLACK_PAWN: return 'p';
+    case BLACK_KNIGHT: return 'n';
+    case BLACK_BISHOP: return 'b';
+    case BLACK_ROOK: return 'r';
+    case BLACK_QUEEN: return 'q';
+    case BLACK_KING: return 'k';
+    default: return 0;
   }
 }
 

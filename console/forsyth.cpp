@@ -19,35 +19,10 @@ static constexpr int LONGEST_TYPED_CODE = 90;   // longest squares part the set-
 static constexpr int MAX_PIECES_PER_SIDE = 16;  // room in a side's piece list
 
 char piece_code(int16_t piece) {
-  switch (piece) {
-    case WHITE_PAWN:
-      return 'P';
-    case WHITE_KNIGHT:
-      return 'N';
-    case WHITE_BISHOP:
-      return 'B';
-    case WHITE_ROOK:
-      return 'R';
-    case WHITE_QUEEN:
-      return 'Q';
-    case WHITE_KING:
-      return 'K';
-    case BLACK_PAWN:
-      return 'p';
-    case BLACK_KNIGHT:
-      return 'n';
-    case BLACK_BISHOP:
-      return 'b';
-    case BLACK_ROOK:
-      return 'r';
-    case BLACK_QUEEN:
-      return 'q';
-    case BLACK_KING:
-      return 'k';
-    default:
-      std::cerr << "Error in piece_code.\n";
-      return '#';
-  }
+  const char letter = piece_letter(piece);
+  if (letter != 0) return letter;
+  std::cerr << "Error in piece_code.\n";
+  return '#';
 }
 
 // Piece code of a letter, 0 when the letter names no piece.
