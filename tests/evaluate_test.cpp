@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "board/piece_values.h"
 #include "eval/evaluate.h"
 #include "tools/fen.h"
 
@@ -243,6 +244,39 @@ TEST(EvaluatePosition, WholePositions) {
        [](Board& b) { b.castled[1] = 1; }, 1, 670},
   };
   expect_cases(cases, std::size(cases));
+}
+
+// A set-up may leave a side without its king, so the side to move can face sixteen pieces it
+// could take.  Here eight knights attack all sixteen undefended black pawns and nothing attacks
+// a white piece (no threats).  Taking away the attack on the last pawn scanned, h7, must cost
+// exactly its pressure (4) and its halved gain: the sixteenth target is counted like the others.
+TEST(EvaluatePosition, SixteenTargetsAllCount) {
+  // The black king stands on h5 only because the FEN needs one; a pawn takes its place.
+  Board board = board_from("2NNNN2/pppppppp/8/pppppppk/8/1NN2NN1/8/4K3 w - - 0 1");
+  board.squares[make_square(8, 5)] = BLACK_PAWN;
+  find_king_squares(board);
+  fill_piece_locations(board);
+  rebuild_board_state(board);
+  ASSERT_EQ(board.piece_locations[BLACK][16], 0);
+  const int16_t last = board.piece_locations[BLACK][15];
+  ASSERT_EQ(last, make_square(8, 7));
+  for (int i = 0; i < 16; ++i) {
+    const int16_t q = board.piece_locations[BLACK][i];
+    ASSERT_EQ(board.squares[q], BLACK_PAWN);
+    ASSERT_EQ(board.attackers[WHITE][q], 1) << q;
+    ASSERT_EQ(board.attackers[BLACK][q], 0) << q;
+  }
+  // h7 is not the best target, so its gain is one of the halved ones.
+  const int32_t gain = piece_value(board, last);
+  bool better_earlier = false;
+  for (int i = 0; i < 15; ++i)
+    better_earlier |= piece_value(board, board.piece_locations[BLACK][i]) >= gain;
+  ASSERT_TRUE(better_earlier);
+
+  Board unattacked = board;
+  unattacked.attackers[WHITE][last] = 0;
+  EXPECT_EQ(evaluate_position(board, WHITE) - evaluate_position(unattacked, WHITE),
+            4 + (gain >> 1));
 }
 
 TEST(EvaluatePosition, EachCallCountsOnce) {
