@@ -76,11 +76,12 @@ int skip_blanks(std::FILE* file, int c) {
   return c;
 }
 
-// Adds a digit to a number that saturates instead of overflowing; any value this large is
-// rejected or compared as "too high" anyway.
+// Adds a digit to a number that saturates at 1000000000 instead of overflowing; any value this
+// large is rejected or compared as "too high" anyway.  A number of nine digits or more takes no
+// further digit, so the multiplication below stays within 32 bits.
 int32_t add_digit(int32_t number, int c) {
   const int32_t limit = 1000000000;
-  if (number >= limit) return limit;
+  if (number >= limit / 10) return limit;
   return number * 10 + (c - '0');
 }
 
