@@ -181,13 +181,8 @@ void user_move(Board& board, int32_t* game_over) {
 // Fischer settings stay as they are).
 static void computer_takes_side_to_move(const Board& board) {
   const int side = board.side_to_move;
-  const int other = 1 - side;
   computer_color = side;
-  max_depth[side] = max_depth[other];
-  seconds_per_control[side] = seconds_per_control[other];
-  time_left[side] = time_left[other];
-  moves_per_control[side] = moves_per_control[other];
-  moves_left[side] = moves_left[other];
+  copy_side_settings(1 - side, side);
 }
 
 int command_menu(Board& board) {

@@ -159,16 +159,20 @@ static void write_main_menu() {
             << "          Choose Option (0 - 9): ";
 }
 
-// Choice 3: the computer takes the other colour and its settings along.
-static void toggle_computer_color() {
-  int from = computer_color;
-  int to = 1 - from;
-  computer_color = to;
+void copy_side_settings(int from, int to) {
   max_depth[to] = max_depth[from];
   seconds_per_control[to] = seconds_per_control[from];
   time_left[to] = time_left[from];
   moves_per_control[to] = moves_per_control[from];
   moves_left[to] = moves_left[from];
+}
+
+// Choice 3: the computer takes the other colour and its settings along, Fischer ones included.
+static void toggle_computer_color() {
+  const int from = computer_color;
+  const int to = 1 - from;
+  computer_color = to;
+  copy_side_settings(from, to);
   fischer_base[to] = fischer_base[from];
   fischer_increment[to] = fischer_increment[from];
 }

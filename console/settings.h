@@ -31,3 +31,6 @@ void reset_game();
 void main_menu();
 void change_max_depth(int side);
 void change_time_control(int side);
+// Gives side `to` the depth and moves-per-period settings and clock of side `from` (the
+// computer taking another colour along with them).
+void copy_side_settings(int from, int to);
