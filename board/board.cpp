@@ -1,6 +1,7 @@
 // The Board record: initial position, piece lists, the from-scratch rebuild and the board pool.
 #include "board/board.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +54,9 @@ void set_initial_position(Board& board) {
   fill_piece_locations(board);
   rebuild_board_state(board);
   board.hash_board.load_hash_board(board);
+#ifdef KESTRAN_CHECK_BOARD
+  assert(board_is_consistent(board));
+#endif
 }
 
 void fill_piece_locations(Board& board) {

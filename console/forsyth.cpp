@@ -3,6 +3,7 @@
 // counted across rank ends.
 #include "console/forsyth.h"
 
+#include <cassert>
 #include <iostream>
 #include <string>
 
@@ -245,4 +246,7 @@ void set_up_position(Board& board) {
 
   // 8. The packed key.
   board.hash_board.load_hash_board(board);
+#ifdef KESTRAN_CHECK_BOARD
+  assert(board_is_consistent(board));
+#endif
 }
