@@ -74,6 +74,8 @@ void BM_SearchFixedDepth(benchmark::State& state) {
   }
   set_test_clock(-1);
   state.counters["signature"] = double(signature);
+  // The counter is shown rounded; the signature is printed whole so that it can be compared.
+  std::fprintf(stderr, "Bench: %lld\n", static_cast<long long>(signature));
   state.SetItemsProcessed(evaluated);
 }
 BENCHMARK(BM_SearchFixedDepth)->Unit(benchmark::kMillisecond);
