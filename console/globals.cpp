@@ -4,11 +4,16 @@
 // is constant-initialised (search/killers.cpp), so it is empty before all of them.
 #include <fstream>
 #include <iostream>  // sets up the console streams here, ahead of the objects below
+#include <new>
 
 #include "board/board.h"
 #include "console/move_list_file.h"
 #include "library/opening_library.h"
 #include "search/hash_table.h"
+
+// Before anything allocates: memory that cannot be had ends the program with a one-line message
+// (the containers of the game history and the library included), never with a crash.
+static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
 
 Opening_library opening_library;             // reads "openlibr.bok" from the working directory
 Hash_table* hash_table = new_hash_table();   // 32768 buckets, 100000 free entries
