@@ -51,7 +51,6 @@ void reset_game() {
   self_play = 0;
   // 4. The history holds only the starting position, in slot 1 (slot 0 is never used).
   clear_position_history();
-  if (position_history.empty()) position_history.emplace_back();
   char code[FORSYTH_SIZE];
   forsyth_code(game_board, code);
   position_history.emplace_back(code);
