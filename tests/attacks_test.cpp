@@ -10,24 +10,14 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/squares.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-Board from_fen(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
-
-std::string square_name(int square) {
-  std::string name;
-  name += char('a' + file_table[square] - 1);
-  name += char('0' + rank_table[square]);
-  return name;
-}
+using test_support::from_fen;
+using test_support::sq;
 
 // First playing square where a side's stored map differs from count_attackers, described; or "".
 std::string first_map_difference(const Board& board) {

@@ -11,37 +11,16 @@
 #include "board/board.h"
 #include "board/piece_values.h"
 #include "board/squares.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
 
-// Square index of a name such as "e2".
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-// The squares of one side's piece list up to (not including) its terminating 0.
-std::vector<int16_t> piece_list(const Board& board, int side) {
-  std::vector<int16_t> list;
-  for (int i = 0; i < 17 && board.piece_locations[side][i] != 0; ++i)
-    list.push_back(board.piece_locations[side][i]);
-  return list;
-}
-
-std::vector<int16_t> squares_of(std::initializer_list<const char*> names) {
-  std::vector<int16_t> result;
-  for (const char* name : names) result.push_back(sq(name));
-  return result;
-}
-
-Board from_fen(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
-
-bool is_playing_square(int cell) {
-  int file = (cell / 12) - 2, rank = (cell % 12) - 2;
-  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
-}
+using test_support::from_fen;
+using test_support::is_playing_square;
+using test_support::piece_list;
+using test_support::sq;
+using test_support::squares_of;
 
 // The search copies Boards with one block copy, so the record must stay plain data.
 static_assert(std::is_trivially_copyable_v<Board>);

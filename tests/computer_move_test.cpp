@@ -5,7 +5,6 @@
 
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "console/game_end.h"
@@ -16,11 +15,13 @@
 #include "search/computer_move.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
+using test_support::output_of;
+using test_support::sq;
 
 // Every computer move starts from a new game with a fixed clock, the library off and no
 // drawing; `fen` then replaces the position on the game Board.
@@ -42,11 +43,7 @@ class ComputerMove : public ::testing::Test {
 
   // Runs computer_move on the game Board and returns everything it wrote to standard output.
   std::string play(int depth) {
-    std::ostringstream captured;
-    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-    computer_move(game_board, depth, &game_over);
-    std::cout.rdbuf(saved);
-    return captured.str();
+    return output_of(std::cout, [&] { computer_move(game_board, depth, &game_over); });
   }
 
   int32_t game_over = 0;

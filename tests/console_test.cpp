@@ -1,62 +1,24 @@
 // Transcripts of the built program: scripted standard input, standard output compared byte for
 // byte, run in an empty working directory so that no opening library is read.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
-struct Transcript {
-  std::string output;  // everything written to standard output
-  std::string errors;  // everything written to standard error
-  int status;          // exit status, or -1 when the program did not exit normally
-};
+using test_support::make_temp_dir;
+using test_support::Program_run;
+using test_support::run_game_in;
 
 // Runs the game with `input` as its whole standard input, in a fresh temporary directory.
-Transcript run_program(const std::string& input) {
-  char dir_template[] = "/tmp/kestran_console_XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  EXPECT_NE(dir, nullptr);
-  if (dir == nullptr) return {"", "", -1};
-  std::string input_path = std::string(dir) + "/input.txt";
-  std::string error_path = std::string(dir) + "/errors.txt";
-  std::ofstream(input_path, std::ios::binary) << input;
-
-  int out_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    int in_fd = open(input_path.c_str(), O_RDONLY);
-    int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || err_fd < 0 || chdir(dir) != 0) _exit(126);
-    dup2(in_fd, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_fd, 2);
-    close(out_pipe[0]);
-    alarm(30);  // a program that waits on a closed input is killed instead of hanging the test
-    execl(KESTRAN_BINARY, KESTRAN_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  Transcript run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
-  close(out_pipe[0]);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  std::ifstream error_file(error_path, std::ios::binary);
-  std::stringstream errors;
-  errors << error_file.rdbuf();
-  run.errors = errors.str();
+Program_run run_program(const std::string& input) {
+  const std::string dir = make_temp_dir("kestran_console_");
+  EXPECT_FALSE(dir.empty());
+  if (dir.empty()) return {"", "", -1};
+  const Program_run run = run_game_in(dir, input, 30);
   std::filesystem::remove_all(dir);
   return run;
 }
@@ -173,7 +135,7 @@ const std::string KINGS_BOARD =
 // ---- Tests.
 
 TEST(ConsoleTranscript, StartScreenThenQuit) {
-  Transcript run = run_program("9\n");
+  Program_run run = run_program("9\n");
   const std::string expected =
       "\n\n\n\n\n"
       "          - - K E S T R A N - -\n"
@@ -206,7 +168,7 @@ TEST(ConsoleTranscript, StartScreenThenQuit) {
 
 // Choices outside 0..12, words and numbers too large for 32 bits are refused; the menu comes again.
 TEST(ConsoleTranscript, RefusedChoicesAndToggles) {
-  Transcript run = run_program("13\nfive\n-1\n99999999999\n7\n8\n7\n9\n");
+  Program_run run = run_program("13\nfive\n-1\n99999999999\n7\n8\n7\n9\n");
   Status toggled;
   toggled.library = "No";
   toggled.printed = "No";
@@ -221,7 +183,7 @@ TEST(ConsoleTranscript, RefusedChoicesAndToggles) {
 }
 
 TEST(ConsoleTranscript, DepthDialogueRefusesOutOfBounds) {
-  Transcript run = run_program("2\n0\n21\ndeep\n7\n9\n");
+  Program_run run = run_program("2\n0\n21\ndeep\n7\n9\n");
   Status deeper;
   deeper.depth = 7;
   EXPECT_EQ(run.output, screen() + DEPTH_HEADING_BLACK + DEPTH_REFUSED + DEPTH_REFUSED +
@@ -230,7 +192,7 @@ TEST(ConsoleTranscript, DepthDialogueRefusesOutOfBounds) {
 }
 
 TEST(ConsoleTranscript, TimeDialogueSetsTheStatusLine) {
-  Transcript run = run_program("1\n40\n90\n1\n25\n5\n9\n");
+  Program_run run = run_program("1\n40\n90\n1\n25\n5\n9\n");
   Status forty;
   forty.time_line = time_line(40, 90);
   Status twenty_five;
@@ -245,7 +207,7 @@ TEST(ConsoleTranscript, TimeDialogueSetsTheStatusLine) {
 
 // Words, moves below 1 and minutes whose seconds overflow 32 bits are refused and asked again.
 TEST(ConsoleTranscript, TimeDialogueRefusals) {
-  Transcript run = run_program(
+  Program_run run = run_program(
       "1\n"
       "abc\n0\n-5\n2147483648\n40\n"
       "xyz\n35791395\n-35791395\n4.5\n35791394\n"
@@ -262,7 +224,7 @@ TEST(ConsoleTranscript, TimeDialogueRefusals) {
 
 // Choice 12 turns on the Fischer line (refused replies asked again); choice 6 turns it off.
 TEST(ConsoleTranscript, FischerControlThenReset) {
-  Transcript run = run_program("12\nfive\n5\nx\n3\n1.5\n1\n7\n6\n9\n");
+  Program_run run = run_program("12\nfive\n5\nx\n3\n1.5\n1\n7\n6\n9\n");
   Status fischer;
   fischer.time_line = "      Fischer time control       : 300 secs base. 3 secs inc.\n";
   Status fischer_no_library = fischer;
@@ -276,7 +238,7 @@ TEST(ConsoleTranscript, FischerControlThenReset) {
 
 // The computer takes its depth and time control along to the other colour, and back again.
 TEST(ConsoleTranscript, ColourToggleCarriesTheSettings) {
-  Transcript run = run_program("2\n7\n1\n40\n90\n3\n3\n9\n");
+  Program_run run = run_program("2\n7\n1\n40\n90\n3\n3\n9\n");
   Status black;
   black.depth = 7;
   Status black_timed = black;
@@ -292,7 +254,7 @@ TEST(ConsoleTranscript, ColourToggleCarriesTheSettings) {
 // A set-up with every kind of refused code, an unconfirmed placement and the castling questions.
 TEST(ConsoleTranscript, SetUpDialogue) {
   std::string too_long = std::string(86, '0') + "4K55k";  // 91 characters; the reader would take it
-  Transcript run = run_program(
+  Program_run run = run_program(
       "5\n"
       "x\n"
       "b\n" +
@@ -379,7 +341,7 @@ TEST(ConsoleTranscript, EndOfInputInEveryDialogue) {
                                              screen({"Not New"})},
   };
   for (const Case& c : cases) {
-    Transcript run = run_program(c.input);
+    Program_run run = run_program(c.input);
     EXPECT_EQ(run.output, screen() + c.expected_after_screen) << "input: \"" << c.input << '"';
     EXPECT_EQ(run.status, 0) << "input: \"" << c.input << '"';
   }

@@ -4,31 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "board/board.h"
 #include "board/squares.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
+using test_support::empty_board;
+using test_support::output_of;
+
 // Runs print_board with standard output captured.
 std::string drawing_of(const Board& board) {
-  std::ostringstream captured;
-  std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-  print_board(board);
-  std::cout.rdbuf(saved);
-  return captured.str();
-}
-
-// A Board with border cells and empty playing squares.
-Board empty_board() {
-  Board board;
-  for (int16_t& cell : board.squares) cell = BORDER;
-  for (int file = 1; file <= 8; ++file)
-    for (int rank = 1; rank <= 8; ++rank) board.squares[make_square(file, rank)] = EMPTY;
-  board.side_to_move = WHITE;
-  return board;
+  return output_of(std::cout, [&] { print_board(board); });
 }
 
 TEST(PrintBoard, InitialPositionIsDrawnExactly) {

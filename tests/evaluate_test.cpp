@@ -8,9 +8,12 @@
 #include "board/board.h"
 #include "board/piece_values.h"
 #include "eval/evaluate.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
+
+using test_support::from_fen;
 
 constexpr const char* kInitialWhite = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr const char* kInitialBlack = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1";
@@ -18,12 +21,6 @@ constexpr const char* kInitialBlack = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB
 // the centre or near a king, no castling rights).
 constexpr const char* kBareKingsWhite = "k7/8/8/8/8/8/8/7K w - - 0 1";
 constexpr const char* kBareKingsBlack = "k7/8/8/8/8/8/8/7K b - - 0 1";
-
-Board board_from(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
 
 // One case: a position, an optional change of Board fields the FEN cannot express, the side
 // asked and the value expected for it.
@@ -53,7 +50,7 @@ void both_sides_both_rights(Board& b) {
 void expect_cases(const Case* cases, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const Case& c = cases[i];
-    Board board = board_from(c.fen);
+    Board board = from_fen(c.fen);
     if (c.adjust) c.adjust(board);
     Board before = board;
     EXPECT_EQ(evaluate_position(board, c.side), c.expected) << c.name << ": " << c.fen;
@@ -252,7 +249,7 @@ TEST(EvaluatePosition, WholePositions) {
 // exactly its pressure (4) and its halved gain: the sixteenth target is counted like the others.
 TEST(EvaluatePosition, SixteenTargetsAllCount) {
   // The black king stands on h5 only because the FEN needs one; a pawn takes its place.
-  Board board = board_from("2NNNN2/pppppppp/8/pppppppk/8/1NN2NN1/8/4K3 w - - 0 1");
+  Board board = from_fen("2NNNN2/pppppppp/8/pppppppk/8/1NN2NN1/8/4K3 w - - 0 1");
   board.squares[make_square(8, 5)] = BLACK_PAWN;
   find_king_squares(board);
   fill_piece_locations(board);
@@ -286,7 +283,7 @@ TEST(EvaluatePosition, EachCallCountsOnce) {
   positions_evaluated = 0;
   int32_t calls = 0;
   for (const char* fen : fens) {
-    Board board = board_from(fen);
+    Board board = from_fen(fen);
     for (int side = 0; side < 2; ++side) {
       evaluate_position(board, side);
       ++calls;

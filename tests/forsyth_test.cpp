@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -14,22 +12,15 @@
 #include "board/board.h"
 #include "board/squares.h"
 #include "console/settings.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
 
-std::string code_of(const Board& board) {
-  char code[FORSYTH_SIZE];
-  std::memset(code, '*', sizeof code);
-  forsyth_code(board, code);
-  return code;
-}
-
-Board board_from_fen(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
+using test_support::code_of;
+using test_support::from_fen;
+using test_support::output_with_input;
+using test_support::run_dialogue;
 
 bool same_placement(const Board& a, const Board& b) {
   if (a.side_to_move != b.side_to_move) return false;
@@ -61,7 +52,7 @@ const Example examples[] = {
 
 TEST(ForsythCode, ExamplesAreWrittenAndReadBack) {
   for (const Example& example : examples) {
-    Board board = board_from_fen(example.fen);
+    Board board = from_fen(example.fen);
     EXPECT_EQ(code_of(board), example.code) << example.fen;
 
     Board read;
@@ -92,9 +83,9 @@ TEST(ForsythCode, ReaderTouchesOnlyThePlayingSquaresAndTheSide) {
 
 // Runs of ten or more squares take two digits, and one run crosses as many rank ends as it needs.
 TEST(ForsythCode, LongRunsAndRunsAcrossRanks) {
-  EXPECT_EQ(code_of(board_from_fen("7k/8/8/8/8/8/P7/5K2 w")), "W5K2P54k");  // g1..h1, b2..g8
-  EXPECT_EQ(code_of(board_from_fen("k7/8/8/8/8/8/8/K7 w")), "WK55k");       // run b1..h7
-  EXPECT_EQ(code_of(board_from_fen("k7/8/8/8/8/1K6/8/8 w")), "W17K38k");    // a1..a3, c3..h7
+  EXPECT_EQ(code_of(from_fen("7k/8/8/8/8/8/P7/5K2 w")), "W5K2P54k");  // g1..h1, b2..g8
+  EXPECT_EQ(code_of(from_fen("k7/8/8/8/8/8/8/K7 w")), "WK55k");       // run b1..h7
+  EXPECT_EQ(code_of(from_fen("k7/8/8/8/8/1K6/8/8 w")), "W17K38k");    // a1..a3, c3..h7
 
   Board empty;
   set_initial_position(empty);
@@ -156,35 +147,14 @@ TEST(PieceCode, BadValueGivesHashAndAReport) {
 
 // ---- The set-up dialogue on a Board, with scripted answers.
 
-// A script that runs out ends the program through the end-of-input exit with status 0, which
-// would pass as a success; while a script runs, that exit is made a failure instead.
-bool script_running = false;
-
-void fail_when_the_script_ran_out() {
-  if (!script_running) return;
-  std::fputs("set_up_position asked for more than its script holds\n", stderr);
-  std::_Exit(1);
-}
-
 // Runs set_up_position with `answers` on standard input; returns what it wrote.
 std::string set_up_with(Board& board, const std::string& answers) {
-  static const bool guarded = std::atexit(fail_when_the_script_ran_out) == 0;
-  EXPECT_TRUE(guarded);
-  std::istringstream in(answers);
-  std::ostringstream out;
-  std::streambuf* saved_in = std::cin.rdbuf(in.rdbuf());
-  std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
-  script_running = true;
-  set_up_position(board);
-  script_running = false;
-  std::cin.rdbuf(saved_in);
-  std::cout.rdbuf(saved_out);
-  return out.str();
+  return output_with_input(answers, [&] { run_dialogue([&] { set_up_position(board); }); });
 }
 
 // A Board that has been played on: every derived field must be rebuilt, not kept.
 Board played_board() {
-  Board board = board_from_fen("r3k2r/pp3ppp/8/3pP3/8/8/PPP2PPP/R3K2R w KQkq d6");
+  Board board = from_fen("r3k2r/pp3ppp/8/3pP3/8/8/PPP2PPP/R3K2R w KQkq d6");
   board.castled[WHITE] = 1;
   board.two_rep_list = reinterpret_cast<Two_rep_elem*>(&board);  // any non-null link
   return board;

@@ -13,27 +13,21 @@
 #include "console/move_list_file.h"
 #include "console/settings.h"
 #include "movegen/generator.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
+
+using test_support::drawing;
+using test_support::output_of;
+using test_support::sq;
+using test_support::start_game_from_fen;
 
 const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The end of `text` as long as `expected`, so that a mismatch shows both.
 std::string tail(const std::string& text, const std::string& expected) {
   return text.size() < expected.size() ? text : text.substr(text.size() - expected.size());
-}
-
-int16_t square_of(const char* text) { return make_square(text[0] - 'a' + 1, text[1] - '0'); }
-
-// The drawing of a position, rows given from rank 8 down with "-" for an empty square.
-std::string drawing(const std::vector<std::string>& rows) {
-  std::string text;
-  for (int i = 0; i < 8; ++i) {
-    text += "\n    " + std::to_string(8 - i) + "| ";
-    for (char c : rows[size_t(i)]) text += std::string(1, c) + " ";
-  }
-  return text + "\n       ---------------\n       A B C D E F G H\n\n";
 }
 
 struct Outcome {
@@ -49,14 +43,7 @@ class GameEnd : public ::testing::Test {
 
   void start(const char* fen) {
     file.str("");
-    clear_position_history();
-    ASSERT_TRUE(set_board_from_fen(game_board, fen));
-    game_board.two_rep_list = nullptr;
-    char code[FORSYTH_SIZE];
-    forsyth_code(game_board, code);
-    position_history.emplace_back(code);
-    fifty_move_count = 0;
-    move_number = 1;
+    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(fen));
     move_depth = 0;
     move_time = 0;
     print_board_before_move = 1;
@@ -70,19 +57,17 @@ class GameEnd : public ::testing::Test {
 
   // Plays a legal move on the game Board as the movers do and runs the test after it.
   Outcome play(const char* text) {
-    const int16_t from = square_of(text), to = square_of(text + 2);
+    const int16_t from = sq(text), to = sq(text + 2);
     EXPECT_TRUE(is_legal_move(game_board, from, to)) << text;
     const int16_t opponent = game_board.side_to_move == WHITE ? BLACK_MASK : WHITE_MASK;
     const int captured = (game_board.squares[to] & opponent) ? 1 : 0;
     Move_elem move{from, to, 0, nullptr, nullptr};
     make_move(game_board, move);
-    std::ostringstream console;
-    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
     int32_t over = 0;
-    check_game_end(game_board, move, captured, &over);
-    std::cout.rdbuf(saved);
+    const std::string console =
+        output_of(std::cout, [&] { check_game_end(game_board, move, captured, &over); });
     if (game_board.side_to_move == WHITE) ++move_number;
-    return {console.str(), over};
+    return {console, over};
   }
 
   std::vector<int32_t> repetition_slots() const {

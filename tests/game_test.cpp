@@ -1,17 +1,10 @@
 // The game loop, move input and command menu: the typed word forms and clock corrections on the
 // game Board, then the built program fed whole scripted games in a fresh working directory, with
 // the move-list files it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +16,18 @@
 #include "console/move_list_file.h"
 #include "console/settings.h"
 #include "movegen/generator.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
+
+using test_support::drawing;
+using test_support::make_temp_dir;
+using test_support::output_of;
+using test_support::output_with_input;
+using test_support::Program_run;
+using test_support::run_dialogue;
+using test_support::run_game_in;
 
 const std::string PROMPT = "What is your move? (X for a command or quit) ";
 const std::string BAD = "Bad input, try again.\n\n";
@@ -44,18 +46,6 @@ const std::string FILE_PROMPT = "\nInput the file name of where to put the list 
 const std::string PRESS_RETURN = "\n\nPress return to continue.";
 const char* const NON_DIGIT = "Non-digit input.  No change made to time control.\n";
 
-// End of input ends the program with status 0, so an in-process dialogue that runs out of its
-// scripted input would end the test program as if it had passed; while one runs, such an exit is
-// turned into a failure.
-bool in_dialogue = false;
-void fail_on_exit() {
-  if (in_dialogue) {
-    std::fputs("scripted input ran out in the middle of a dialogue\n", stderr);
-    std::_Exit(1);
-  }
-}
-[[maybe_unused]] const int exit_guard = std::atexit(fail_on_exit);
-
 // ---- The user's turn on the game Board, with standard input and output on strings.
 
 struct Turn {
@@ -65,19 +55,12 @@ struct Turn {
 };
 
 Turn user_turn(const std::string& typed) {
-  std::istringstream in(typed);
-  std::ostringstream out, err;
-  std::streambuf* saved_in = std::cin.rdbuf(in.rdbuf());
-  std::streambuf* saved_out = std::cout.rdbuf(out.rdbuf());
-  std::streambuf* saved_err = std::cerr.rdbuf(err.rdbuf());
   int32_t over = 7;
-  in_dialogue = true;
-  user_move(game_board, &over);
-  in_dialogue = false;
-  std::cin.rdbuf(saved_in);
-  std::cout.rdbuf(saved_out);
-  std::cerr.rdbuf(saved_err);
-  return {out.str(), err.str(), over};
+  std::string output;
+  const std::string errors = output_of(std::cerr, [&] {
+    output = output_with_input(typed, [&] { run_dialogue([&] { user_move(game_board, &over); }); });
+  });
+  return {output, errors, over};
 }
 
 class UserMove : public ::testing::Test {
@@ -184,61 +167,23 @@ TEST_F(UserMove, ClockCorrectionsInFischerControl) {
 
 // ---- The built program.
 
-struct Session {
-  std::string output;  // standard output
-  std::string errors;  // standard error
-  int status;          // exit status, -1 when it did not exit normally
-};
-
 // A fresh working directory, removed again at the end of the test.
 class Program : public ::testing::Test {
  protected:
   std::filesystem::path dir;
 
   void SetUp() override {
-    char dir_template[] = "/tmp/kestran_game_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir = dir_template;
+    dir = make_temp_dir("kestran_game_");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
-  Session run(const std::string& input) {
-    const std::string input_path = (dir / "input.txt").string();
-    const std::string error_path = (dir / "errors.txt").string();
-    std::ofstream(input_path, std::ios::binary) << input;
-    int out_pipe[2];
-    EXPECT_EQ(pipe(out_pipe), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      const int in_fd = open(input_path.c_str(), O_RDONLY);
-      const int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
-      dup2(in_fd, 0);
-      dup2(out_pipe[1], 1);
-      dup2(err_fd, 2);
-      close(out_pipe[0]);
-      alarm(120);  // a program waiting on a closed input is killed instead of hanging the test
-      execl(KESTRAN_BINARY, KESTRAN_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out_pipe[1]);
-    Session result;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, size_t(n));
-    close(out_pipe[0]);
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.errors = read_file("errors.txt");
-    return result;
-  }
+  // Runs the game in the directory, allowing whole games two minutes.
+  Program_run run(const std::string& input) { return run_game_in(dir.string(), input, 120); }
 
+  // A file the game left in the directory.
   std::string read_file(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::read_file((dir / name).string());
   }
 };
 
@@ -296,16 +241,6 @@ std::string segment(const std::string& text, const std::string& from, const std:
   return end == std::string::npos ? "" : text.substr(start, end + to.size() - start);
 }
 
-// The drawing of a position, rows given from rank 8 down with "-" for an empty square.
-std::string drawing(const std::vector<std::string>& rows) {
-  std::string text;
-  for (int i = 0; i < 8; ++i) {
-    text += "\n    " + std::to_string(8 - i) + "| ";
-    for (char c : rows[size_t(i)]) text += std::string(1, c) + " ";
-  }
-  return text + "\n       ---------------\n       A B C D E F G H\n\n";
-}
-
 // A forced reply of the computer (one legal move: no search, value 0) and the line break of the
 // end-of-game test after it.
 std::string forced_reply(int number, const std::string& move) {
@@ -340,7 +275,7 @@ const std::string GAME_1_FILE =
     "\n  5.   f4-g6+     0      0       #       h7xg6      0      0       #";
 
 TEST_F(Program, ScriptedGameWithEveryInputForm) {
-  const Session r = run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
+  const Program_run r = run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, NON_DIGIT);  // from +3a only
 
@@ -440,7 +375,7 @@ TEST_F(Program, EndOfInputAtAnyGamePromptEndsTheProgramWithEveryMoveInTheFile) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir / "game1.txt");
-    const Session r = run(c.input);
+    const Program_run r = run(c.input);
     EXPECT_EQ(r.status, 0) << c.where;
     ASSERT_GE(r.output.size(), c.output_ends.size()) << c.where;
     EXPECT_EQ(r.output.substr(r.output.size() - c.output_ends.size()), c.output_ends) << c.where;
@@ -481,7 +416,7 @@ TEST_F(Program, SelfPlayRunsToItsEndWithLegalMoves) {
   const std::filesystem::path library = std::filesystem::path(KESTRAN_SOURCE_DIR) / "openlibr.bok";
   if (std::filesystem::exists(library)) std::filesystem::copy_file(library, dir / "openlibr.bok");
   // Depth 2 for Black, then self-play with depth 2 and 30 moves in 10 minutes for White.
-  const Session r = run("2\n2\n4\n2\n30\n10\nself.txt\n\n9\n");
+  const Program_run r = run("2\n2\n4\n2\n30\n10\nself.txt\n\n9\n");
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, "");
   const std::string file = read_file("self.txt");

@@ -11,10 +11,11 @@
 #include "board/squares.h"
 #include "search/hash_board.h"
 #include "search/hash_table.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
+using test_support::sq;
 
 // ---- Hash_board.
 
@@ -132,7 +133,8 @@ class HashTable : public testing::Test {
 Hash_table* HashTable::table = nullptr;
 
 TEST_F(HashTable, ConstructionLeavesEveryEntryFreeAndTheMasksSet) {
-  Hash_table* fresh = new (std::nothrow) Hash_table();
+  // Kept for the whole run, as the program keeps its own table: entries are never given back.
+  static Hash_table* const fresh = new (std::nothrow) Hash_table();
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->fold_mask, 229376u);
   EXPECT_EQ(fresh->index_mask, 32767u);

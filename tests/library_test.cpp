@@ -1,8 +1,6 @@
 // The opening library: loading library files into positions and list orders, the exact error
 // reports and exit status, the progress dots, the weighted choice, and the shipped openlibr.bok.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,9 +19,14 @@
 #include "console/platform.h"
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
+
+using test_support::make_temp_dir;
+using test_support::Program_run;
+using test_support::run_game_in;
 
 // ---- Fixtures and helpers.
 
@@ -439,49 +442,14 @@ TEST(ShippedLibrary, EveryDrawStaysInTheLibraryForTwelveHalfMoves) {
 
 // ---- The built program reads openlibr.bok from its working directory while it starts.
 
-struct Program_run {
-  std::string output;  // standard output
-  std::string errors;  // standard error
-  int status;          // exit status, -1 if the program did not exit normally
-};
-
 // Runs the game with no input in a fresh directory holding `library` as openlibr.bok (none when
 // null).
 Program_run run_program(const char* library) {
-  char dir_template[] = "/tmp/kestran_library_XXXXXX";
-  const char* dir = mkdtemp(dir_template);
-  EXPECT_NE(dir, nullptr);
-  if (dir == nullptr) return {"", "", -1};
-  if (library != nullptr) std::ofstream(std::string(dir) + "/openlibr.bok") << library;
-  const std::string error_path = std::string(dir) + "/errors.txt";
-  int out_pipe[2];
-  EXPECT_EQ(pipe(out_pipe), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in_fd = open("/dev/null", O_RDONLY);
-    const int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || err_fd < 0 || chdir(dir) != 0) _exit(126);
-    dup2(in_fd, 0);
-    dup2(out_pipe[1], 1);
-    dup2(err_fd, 2);
-    close(out_pipe[0]);
-    alarm(30);
-    execl(KESTRAN_BINARY, KESTRAN_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  Program_run run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, n);
-  close(out_pipe[0]);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  std::ifstream error_file(error_path, std::ios::binary);
-  std::stringstream errors;
-  errors << error_file.rdbuf();
-  run.errors = errors.str();
+  const std::string dir = make_temp_dir("kestran_library_");
+  EXPECT_FALSE(dir.empty());
+  if (dir.empty()) return {"", "", -1};
+  if (library != nullptr) std::ofstream(dir + "/openlibr.bok") << library;
+  const Program_run run = run_game_in(dir, "", 30);
   std::filesystem::remove_all(dir);
   return run;
 }

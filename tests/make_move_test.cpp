@@ -9,17 +9,15 @@
 #include "board/make_move.h"
 #include "board/squares.h"
 #include "movegen/move_list.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-Board from_fen(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
+using test_support::from_fen;
+using test_support::piece_list;
+using test_support::sq;
+using test_support::squares_of;
 
 testing::AssertionResult consistent(const Board& board) {
   const char* why = nullptr;
@@ -41,19 +39,6 @@ testing::AssertionResult play_all(Board& board, std::initializer_list<const char
     if (!sound) return sound << " after " << move;
   }
   return testing::AssertionSuccess();
-}
-
-std::vector<int16_t> piece_list(const Board& board, int side) {
-  std::vector<int16_t> list;
-  for (int i = 0; i < 17 && board.piece_locations[side][i] != 0; ++i)
-    list.push_back(board.piece_locations[side][i]);
-  return list;
-}
-
-std::vector<int16_t> squares_of(std::initializer_list<const char*> names) {
-  std::vector<int16_t> result;
-  for (const char* name : names) result.push_back(sq(name));
-  return result;
 }
 
 TEST(MakeMove, DoubleStepFromTheInitialPosition) {

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -19,39 +17,21 @@
 #include "console/move_list_file.h"
 #include "console/settings.h"
 #include "movegen/generator.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 namespace {
 
+using test_support::make_temp_dir;
+using test_support::read_file;
+using test_support::run_dialogue;
+using test_support::sq;
+using test_support::start_game_from_fen;
+
 const char* const HEADER = "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
 
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// End of input ends the program with status 0, so an in-process dialogue that runs out of its
-// scripted input would end the test program as if it had passed; while one runs, such an exit is
-// turned into a failure.
-bool in_dialogue = false;
-void fail_on_exit() {
-  if (in_dialogue) {
-    std::fputs("scripted input ran out in the middle of a dialogue\n", stderr);
-    std::_Exit(1);
-  }
-}
-[[maybe_unused]] const int exit_guard = std::atexit(fail_on_exit);
-
 // Opens the file as the game loop does, with the exit guard on.
-void open_file() {
-  in_dialogue = true;
-  open_move_list_file();
-  in_dialogue = false;
-}
-
-int16_t square_of(const char* text) { return make_square(text[0] - 'a' + 1, text[1] - '0'); }
+void open_file() { run_dialogue([] { open_move_list_file(); }); }
 
 // Each test runs in a fresh working directory with standard input and output on strings.
 class MoveListFile : public ::testing::Test {
@@ -65,9 +45,8 @@ class MoveListFile : public ::testing::Test {
 
   void SetUp() override {
     old_dir = std::filesystem::current_path();
-    char dir_template[] = "/tmp/kestran_move_list_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    dir = dir_template;
+    dir = make_temp_dir("kestran_move_list_");
+    ASSERT_FALSE(dir.empty());
     std::filesystem::current_path(dir);
     saved_in = std::cin.rdbuf(input.rdbuf());
     saved_out = std::cout.rdbuf(output.rdbuf());
@@ -95,20 +74,13 @@ class MoveListFile : public ::testing::Test {
     open_file();
     ASSERT_NE(move_list_stream, nullptr);
     *move_list_stream << HEADER;
-    clear_position_history();
-    ASSERT_TRUE(set_board_from_fen(game_board, fen));
-    game_board.two_rep_list = nullptr;
-    char code[FORSYTH_SIZE];
-    forsyth_code(game_board, code);
-    position_history.emplace_back(code);
-    fifty_move_count = 0;
-    move_number = 1;
+    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(fen));
     print_board_before_move = 0;
   }
 
   // One half-move with the value, depth and seconds its mover reports; returns the game-over flag.
   int32_t play(const char* text, int32_t value = 0, int32_t depth = 0, int32_t seconds = 0) {
-    const int16_t from = square_of(text), to = square_of(text + 2);
+    const int16_t from = sq(text), to = sq(text + 2);
     EXPECT_TRUE(is_legal_move(game_board, from, to)) << text;
     const int16_t opponent = game_board.side_to_move == WHITE ? BLACK_MASK : WHITE_MASK;
     const int captured = (game_board.squares[to] & opponent) ? 1 : 0;
@@ -135,7 +107,7 @@ TEST_F(MoveListFile, GameEndedByWhitesMateWithCaptureCheckNegativeDepthAndWideNu
   EXPECT_EQ(play("g8f6", 25, -6, 31), 0);
   EXPECT_EQ(play("h5f7", 31998, 1, 0), 1);
   close_move_list_file();
-  EXPECT_EQ(file_text("white_mates.txt"),
+  EXPECT_EQ(read_file("white_mates.txt"),
             std::string(HEADER) +
                 "\n  1.   e2-e4      0      0       5       e7-e5      0      0       0"
                 "\n  2.   f1-c4      0      0      12       b8-c6 1234567     123- 1234567"
@@ -150,7 +122,7 @@ TEST_F(MoveListFile, GameEndedByBlacksMate) {
   play("g2g4");
   EXPECT_EQ(play("d8h4", 31998, 1, 0), 1);
   close_move_list_file();
-  EXPECT_EQ(file_text("black_mates.txt"),
+  EXPECT_EQ(read_file("black_mates.txt"),
             std::string(HEADER) +
                 "\n  1.   f2-f3      0      0       0       e7-e5    -20      2       1"
                 "\n  2.   g2-g4      0      0       0       d8-h4+ 31998      1       0 Mate\n");
@@ -163,7 +135,7 @@ TEST_F(MoveListFile, GameThatBlackBeginsAndTheUserQuits) {
   play("g1f3");
   play("b8c6", 0, 0, 7);
   close_move_list_file();  // as after "quit": no end text
-  EXPECT_EQ(file_text("black_begins.txt"),
+  EXPECT_EQ(read_file("black_begins.txt"),
             std::string(HEADER) +
                 "e7-e5      3      4       2"
                 "\n  2.   g1-f3      0      0       0       b8-c6      0      0       7");
@@ -172,7 +144,7 @@ TEST_F(MoveListFile, GameThatBlackBeginsAndTheUserQuits) {
 TEST_F(MoveListFile, EveryHalfMoveIsInTheFileBeforeItIsClosed) {
   start_game("flushed.txt", START);
   play("e2e4");
-  EXPECT_EQ(file_text("flushed.txt"), std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
+  EXPECT_EQ(read_file("flushed.txt"), std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
 }
 
 TEST_F(MoveListFile, NameThatCannotBeOpenedIsAskedForAgainWithoutAMessage) {
@@ -183,7 +155,7 @@ TEST_F(MoveListFile, NameThatCannotBeOpenedIsAskedForAgainWithoutAMessage) {
   *move_list_stream << "x";
   close_move_list_file();
   EXPECT_EQ(move_list_stream, nullptr);
-  EXPECT_EQ(file_text("moves.txt"), "x");
+  EXPECT_EQ(read_file("moves.txt"), "x");
   EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
 }
 
@@ -218,7 +190,7 @@ TEST_F(MoveListFile, FileIsCreatedWith0644OrEmptied) {
   type("old.txt\n");
   open_file();
   close_move_list_file();
-  EXPECT_EQ(file_text("old.txt"), "");
+  EXPECT_EQ(read_file("old.txt"), "");
 }
 
 TEST_F(MoveListFile, EndOfInputAtThePromptEndsTheProgram) {

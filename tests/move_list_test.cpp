@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "movegen/move_list.h"
+#include "tests/support/test_support.h"
 
 namespace {
+
+using test_support::pool_size;
 
 // A list of moves with the given values; `from` numbers the elements in input order so that the
 // order of equal values can be followed through a sort.
@@ -35,12 +38,6 @@ std::vector<std::pair<int32_t, int>> stably_sorted(const std::vector<int32_t>& v
     return descending ? a.first > b.first : a.first < b.first;
   });
   return result;
-}
-
-int pool_size() {
-  int n = 0;
-  for (Move_elem* m = free_moves; m != nullptr; m = m->next) ++n;
-  return n;
 }
 
 TEST(MoveSorts, EqualValuesKeepTheirInputOrder) {

@@ -15,23 +15,17 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "search/killers.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-std::string square_name(int square) {
-  return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
-}
+using test_support::from_fen;
+using test_support::pool_size;
+using test_support::sq;
 
 std::string move_name(const Move_elem& move) { return square_name(move.from) + square_name(move.to); }
-
-Board from_fen(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
 
 // The generated list as move names, in list order; the list is freed.
 std::vector<std::string> generated(Board& board) {
@@ -83,13 +77,6 @@ int class_of(Board& board, const char* move, int killer_level = 0) {
       priority_lists[i] = nullptr;
     }
   return found;
-}
-
-// Number of records in the move pool.
-int pool_size() {
-  int n = 0;
-  for (Move_elem* m = free_moves; m != nullptr; m = m->next) ++n;
-  return n;
 }
 
 // ---- Order of the list.

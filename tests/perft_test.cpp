@@ -18,10 +18,13 @@
 #include "board/squares.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
+
+using test_support::read_file;
 
 struct Perft_row {
   std::string name;
@@ -87,13 +90,6 @@ struct Run_result {
   std::string out;
   std::string err;
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Runs the tool with the given (already quoted) arguments, capturing both streams.
 Run_result run_tool(const std::string& arguments) {

@@ -7,19 +7,13 @@
 #include "board/board.h"
 #include "board/piece_values.h"
 #include "board/squares.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-// A Board whose cells are the border and empty playing squares (piece_value reads only cells).
-Board empty_board() {
-  Board board;
-  for (int16_t& cell : board.squares) cell = BORDER;
-  for (int file = 1; file <= 8; ++file)
-    for (int rank = 1; rank <= 8; ++rank) board.squares[make_square(file, rank)] = EMPTY;
-  return board;
-}
+using test_support::empty_board;
+using test_support::is_playing_square;
+using test_support::sq;
 
 int32_t value_of(int16_t piece, const char* square) {
   Board board = empty_board();
@@ -119,11 +113,6 @@ TEST(PieceValue, GoodCodesWriteNothing) {
 // ---- Shape of the square tables: a typing slip in one cell breaks a symmetry or a sum.
 
 int32_t at(const int32_t* table, int file, int rank) { return table[make_square(file, rank)]; }
-
-bool is_playing_square(int cell) {
-  int file = cell / 12 - 2, rank = cell % 12 - 2;
-  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
-}
 
 TEST(SquareTables, BorderCellsHoldZero) {
   for (const int32_t* table : {white_pawn_table, black_pawn_table, knight_table, bishop_table, queen_table})

@@ -18,6 +18,7 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tools/fen.h"
+#include "tools/perft_count.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ struct Start {
 };
 
 void PrintTo(const Start& start, std::ostream* out) { *out << start.name; }
-
-std::string square_name(int square) {
-  return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
-}
 
 // The initial position and every distinct position of tests/data/perft.txt.
 std::vector<Start> starts() {

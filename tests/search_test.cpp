@@ -19,6 +19,7 @@
 #include "search/hash_table.h"
 #include "search/killers.h"
 #include "search/search.h"
+#include "tests/support/test_support.h"
 #include "tools/fen.h"
 
 // ---- Counting heap allocations: every form of operator new goes through here.
@@ -47,14 +48,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// Square from its name, as in "e2".
-int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
-
-Board board_from(const char* fen) {
-  Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
-  return board;
-}
+using test_support::code_of;
+using test_support::from_fen;
+using test_support::sq;
 
 // The state computer_move sets up before an iteration.
 void fresh_search() {
@@ -74,12 +70,6 @@ Board after(const Board& board, const Move_elem& move) {
   Board next = board;
   make_move(next, move);
   return next;
-}
-
-std::string code_of(const Board& board) {
-  char code[FORSYTH_SIZE];
-  forsyth_code(board, code);
-  return code;
 }
 
 struct Reply {
@@ -129,7 +119,7 @@ const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/
 // ---- The horizon.
 
 TEST(SearchHorizon, QuietMoveIsEvaluatedAndCheckIsSearchedDeeper) {
-  const Board board = board_from(BACK_RANK);
+  const Board board = from_fen(BACK_RANK);
   fresh_search();
 
   // A quiet move at depth 1 is the static value of the position it reaches: one evaluation.
@@ -158,7 +148,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
       {"6k1/1p3ppp/8/8/8/8/8/R5K1 b - - 0 1", "b7", "b6", 3, -MATE_VALUE},  // Ra8 mates us
   };
   for (const Case& c : cases) {
-    const Board board = board_from(c.fen);
+    const Board board = from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
     EXPECT_EQ(search_node(board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
@@ -171,7 +161,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
 TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
   // Level 1: taking a free queen would be worth about 900, but the position has been seen twice.
   {
-    Board board = board_from("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
+    Board board = from_fen("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
     Move_elem capture = plain_move("d2", "d5");
     fresh_search();
     EXPECT_GT(search_node(board, capture, 1, 1, -31999, WHITE), 500);
@@ -187,7 +177,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
 
   // Level 2: the reply that wins our queen leads to a position seen twice, so it is worth 0.
   {
-    Board board = board_from("3q2k1/8/8/8/3Q4/8/P7/7K w - - 0 1");
+    Board board = from_fen("3q2k1/8/8/8/3Q4/8/P7/7K w - - 0 1");
     Move_elem move = plain_move("a2", "a3");
     const Move_elem win_queen = plain_move("d8", "d4");
     auto value_of_queen_capture = [&]() {
@@ -226,7 +216,7 @@ struct Reply_setup {
 
 // The replies to the move with their values for `side`, in the order the search takes them.
 Reply_setup reply_setup(int side) {
-  Reply_setup s{board_from(QUIET), plain_move("d2", "d3"), {}};
+  Reply_setup s{from_fen(QUIET), plain_move("d2", "d3"), {}};
   Board next = after(s.board, s.move);
   killer_ply = 0;
   Move_elem* replies = generate_moves(next);
@@ -390,7 +380,7 @@ TEST(Killers, LevelsWithoutARowRecordNothing) {
 }
 
 TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
-  const Board board = board_from(KIWIPETE);
+  const Board board = from_fen(KIWIPETE);
   fresh_search();
   const int depth = 6;
   search_root(board, depth);
@@ -409,7 +399,7 @@ TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
 // ---- The deepest levels.
 
 TEST(SearchDepthBound, NoExtensionPastTheDeepestLevel) {
-  const Board board = board_from(BACK_RANK);
+  const Board board = from_fen(BACK_RANK);
 
   // One level short of the deepest, the mating check is still extended and found.
   fresh_search();
@@ -430,7 +420,7 @@ TEST(SearchDepthBound, NoExtensionPastTheDeepestLevel) {
 
 TEST(SearchDepthBound, LongChainsOfChecksStayInsideBestValues) {
   // Queens against open kings: after Kf5-e5 checks and counter-checks go on far below the horizon.
-  const Board board = board_from("2q5/1q1Q4/8/2k2KQ1/4Q1q1/6Q1/3q4/8 w - - 0 1");
+  const Board board = from_fen("2q5/1q1Q4/8/2k2KQ1/4Q1q1/6Q1/3q4/8 w - - 0 1");
   constexpr int32_t untouched = 77777;
   // The deepest level whose running best a search entered at `level` with `depth` wrote.
   auto deepest_level_reached = [&](int level, int depth, int32_t* value) {
@@ -460,7 +450,7 @@ TEST(SearchDepthBound, LongChainsOfChecksStayInsideBestValues) {
 // ---- Memory.
 
 TEST(SearchMemory, NoHeapAllocationOnceThePoolsAreWarm) {
-  const Board board = board_from(KIWIPETE);
+  const Board board = from_fen(KIWIPETE);
   fresh_search();
   search_root(board, 4);  // fills the board and move pools
   fresh_search();

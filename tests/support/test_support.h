@@ -1,0 +1,218 @@
+// Helpers shared by the test programs: squares and Boards from their names, console streams on
+// strings, whole files, fresh working directories, and runs of the built game on scripted input.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/squares.h"
+#include "console/forsyth.h"
+#include "console/game_end.h"
+#include "console/settings.h"
+#include "movegen/move_list.h"
+#include "tools/fen.h"
+
+namespace test_support {
+
+// ---- Squares and Boards.
+
+// Square index of a name such as "e2".
+inline int16_t sq(const char* name) { return make_square(name[0] - 'a' + 1, name[1] - '0'); }
+
+// Square indexes of the names, in the order given.
+inline std::vector<int16_t> squares_of(std::initializer_list<const char*> names) {
+  std::vector<int16_t> result;
+  for (const char* name : names) result.push_back(sq(name));
+  return result;
+}
+
+// The squares of one side's piece list up to (not including) its terminating 0.
+inline std::vector<int16_t> piece_list(const Board& board, int side) {
+  std::vector<int16_t> list;
+  for (int i = 0; i < 17 && board.piece_locations[side][i] != 0; ++i)
+    list.push_back(board.piece_locations[side][i]);
+  return list;
+}
+
+// Whether a cell of the 12 x 12 array is one of the 64 playing squares.
+inline bool is_playing_square(int cell) {
+  int file = cell / 12 - 2, rank = cell % 12 - 2;
+  return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+
+// A Board set from a FEN; a FEN the reader refuses fails the test.
+inline Board from_fen(const char* fen) {
+  Board board;
+  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
+  return board;
+}
+
+// A Board whose cells are the border and empty playing squares, White to move.
+inline Board empty_board() {
+  Board board;
+  for (int16_t& cell : board.squares) cell = BORDER;
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) board.squares[make_square(file, rank)] = EMPTY;
+  board.side_to_move = WHITE;
+  return board;
+}
+
+// The Forsyth code of a Board; the buffer is filled with '*' first so a missing terminator shows.
+inline std::string code_of(const Board& board) {
+  char code[FORSYTH_SIZE];
+  std::memset(code, '*', sizeof code);
+  forsyth_code(board, code);
+  return code;
+}
+
+// Number of records in the move pool.
+inline int pool_size() {
+  int n = 0;
+  for (Move_elem* m = free_moves; m != nullptr; m = m->next) ++n;
+  return n;
+}
+
+// The game Board set from a FEN as at the start of a game: the history cleared with the Board's
+// code as its only position, no repetition list, no half-move towards the fifty, move 1.
+inline void start_game_from_fen(const char* fen) {
+  clear_position_history();
+  ASSERT_TRUE(set_board_from_fen(game_board, fen));
+  game_board.two_rep_list = nullptr;
+  char code[FORSYTH_SIZE];
+  forsyth_code(game_board, code);
+  position_history.emplace_back(code);
+  fifty_move_count = 0;
+  move_number = 1;
+}
+
+// The drawing print_board gives of a position, rows given from rank 8 down with "-" for an empty
+// square.
+inline std::string drawing(const std::vector<std::string>& rows) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    text += "\n    " + std::to_string(8 - i) + "| ";
+    for (char c : rows[size_t(i)]) text += std::string(1, c) + " ";
+  }
+  return text + "\n       ---------------\n       A B C D E F G H\n\n";
+}
+
+// ---- Console streams on strings, for the program's own dialogues run in the test process.
+
+// Runs `body` with `stream` (std::cout or std::cerr) written to a string; returns what it wrote.
+template <typename Body>
+std::string output_of(std::ostream& stream, Body&& body) {
+  std::ostringstream captured;
+  std::streambuf* saved = stream.rdbuf(captured.rdbuf());
+  body();
+  stream.rdbuf(saved);
+  return captured.str();
+}
+
+// Runs `body` with standard input reading `input`; returns what it wrote to standard output.
+template <typename Body>
+std::string output_with_input(const std::string& input, Body&& body) {
+  std::istringstream in(input);
+  std::streambuf* saved_in = std::cin.rdbuf(in.rdbuf());
+  std::string output = output_of(std::cout, body);
+  std::cin.rdbuf(saved_in);
+  return output;
+}
+
+// Set while a dialogue reads scripted input (see run_dialogue).
+inline bool in_dialogue = false;
+
+// Exit handler: an exit while a dialogue runs ends the test program as a failure.
+inline void fail_on_exit() {
+  if (in_dialogue) {
+    std::fputs("scripted input ran out in the middle of a dialogue\n", stderr);
+    std::_Exit(1);
+  }
+}
+
+// Runs a dialogue of the program on scripted input.  End of input ends the program with status
+// 0, so a dialogue that runs out of its script would end the test program as if it had passed;
+// while `body` runs, such an exit is turned into a failure.
+template <typename Body>
+void run_dialogue(Body&& body) {
+  static const bool guarded = std::atexit(fail_on_exit) == 0;
+  EXPECT_TRUE(guarded);
+  in_dialogue = true;
+  body();
+  in_dialogue = false;
+}
+
+// ---- Files and directories.
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A fresh directory "/tmp/<prefix>XXXXXX" made by mkdtemp; empty when it cannot be made.
+inline std::string make_temp_dir(const std::string& prefix) {
+  std::string path = "/tmp/" + prefix + "XXXXXX";
+  return mkdtemp(path.data()) != nullptr ? path : std::string();
+}
+
+// ---- The built game.
+
+// What one run of the built game left.
+struct Program_run {
+  std::string output;  // everything written to standard output
+  std::string errors;  // everything written to standard error
+  int status;          // exit status, or -1 when the program did not exit normally
+};
+
+// Runs the built game in `dir` with `input` as its whole standard input (kept in dir/input.txt,
+// standard error in dir/errors.txt).  A program still running after `seconds`, as one waiting on
+// a closed input would be, is killed instead of hanging the test.
+inline Program_run run_game_in(const std::string& dir, const std::string& input, unsigned seconds) {
+  const std::string input_path = dir + "/input.txt";
+  const std::string error_path = dir + "/errors.txt";
+  std::ofstream(input_path, std::ios::binary) << input;
+  int out_pipe[2];
+  EXPECT_EQ(pipe(out_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in_fd = open(input_path.c_str(), O_RDONLY);
+    const int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || err_fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in_fd, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_fd, 2);
+    close(out_pipe[0]);
+    alarm(seconds);
+    execl(KESTRAN_BINARY, KESTRAN_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  Program_run run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, size_t(n));
+  close(out_pipe[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.errors = read_file(error_path);
+  return run;
+}
+
+}  // namespace test_support
