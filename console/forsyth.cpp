@@ -9,6 +9,7 @@
 
 #include "board/squares.h"
 #include "console/display.h"
+#include "console/game_end.h"
 #include "console/input.h"
 #include "console/settings.h"
 #include "movegen/generator.h"
@@ -240,7 +241,9 @@ void set_up_position(Board& board) {
   fill_piece_locations(board);
   rebuild_board_state(board);
 
-  // 7. A new game history for the Board.
+  // 7. A new game history for the Board; the repetition records of the game Board's earlier
+  // position are nobody's any more.
+  if (&board == &game_board) release_repetition_records();
   board.two_rep_list = nullptr;
   move_number = 1;
 

@@ -163,8 +163,8 @@ void user_move(Board& board, int32_t* game_over) {
 
   // 8. The user's time, from the first prompt to the accepted move; the user's clock is not
   // run down.
-  move_time = int32_t(wall_clock_seconds() - move_start);
-  total_time[side] += move_time;
+  move_time = clamp_seconds(wall_clock_seconds() - move_start);
+  total_time[side] = clamp_seconds(int64_t(total_time[side]) + move_time);
 
   // 9. The time line, with the mover still to move.
   report_move_time(board);

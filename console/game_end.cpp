@@ -28,11 +28,15 @@ int32_t history_top() {
   return position_history.empty() ? 0 : int32_t(position_history.size() - 1);
 }
 
-void clear_position_history() {
-  // The records describe slots of this history: once it is gone no Board may point at them.
+void release_repetition_records() {
   game_board.two_rep_list = nullptr;
   for (Two_rep_elem* record : two_rep_records) delete record;
   std::vector<Two_rep_elem*>().swap(two_rep_records);
+}
+
+void clear_position_history() {
+  // The records describe slots of this history: once it is gone no Board may point at them.
+  release_repetition_records();
   std::vector<std::string>(1).swap(position_history);
 }
 

@@ -23,6 +23,9 @@ int32_t history_top();  // highest used slot, 0 when empty
 // Releases every code and every Two_rep_elem, leaving only the unused slot 0 (so that the next
 // push_back fills slot 1), and empties the list of game_board that pointed at the records.
 void clear_position_history();
+// Frees every Two_rep_elem and empties game_board's list (a new position on the game Board: the
+// records of the earlier one are no longer anybody's).
+void release_repetition_records();
 extern int32_t fifty_move_count;  // half-moves since the last capture or pawn move
 
 // ---- The test after every half-move.

@@ -23,16 +23,9 @@
 // nothing.
 static constexpr int32_t FORCED_VALUE = 31966;
 
-// Keeps a wide intermediate inside the 32-bit range of the clocks.
-static int32_t clamp_to_int32(int64_t x) {
-  if (x > INT32_MAX) return INT32_MAX;
-  if (x < INT32_MIN) return INT32_MIN;
-  return int32_t(x);
-}
-
 // Seconds elapsed since the move began.
 static int32_t seconds_since_move_start() {
-  return clamp_to_int32(wall_clock_seconds() - move_start);
+  return clamp_seconds(wall_clock_seconds() - move_start);
 }
 
 // A square as the user sees it: capital file letter and rank digit, as in E2.
@@ -57,17 +50,17 @@ Time_allotment allot_time(int side) {
   Time_allotment result{};
   if (fischer_mode) {
     const int64_t credit = int64_t(fischer_increment[side]) - operator_time;
-    time_left[side] = clamp_to_int32(time_left[side] + credit);
+    time_left[side] = clamp_seconds(time_left[side] + credit);
     int64_t limit = (credit * 29 + time_left[side]) / 30;
     if (2 * limit > time_left[side]) limit = time_left[side] / 2;
-    result.limit = clamp_to_int32(limit);
+    result.limit = clamp_seconds(limit);
     result.allotment = result.limit;
   } else {
     const int64_t t = time_left[side];
     const int64_t m = moves_left[side] < 1 ? 1 : moves_left[side];  // a 0-move period counts as 1
     const int64_t limit = (t - t / (2 * m)) / m;
-    result.limit = clamp_to_int32(limit);
-    result.allotment = clamp_to_int32(limit * 9 / 10);
+    result.limit = clamp_seconds(limit);
+    result.allotment = clamp_seconds(limit * 9 / 10);
   }
   return result;
 }
@@ -149,15 +142,15 @@ static Move_elem* choose_among_best(Move_elem* root) {
 static void charge_clocks(int side) {
   std::cout << '\n' << std::flush;
   move_time = seconds_since_move_start();
-  total_time[side] += move_time;
-  time_left[side] -= move_time;
+  total_time[side] = clamp_seconds(int64_t(total_time[side]) + move_time);
+  time_left[side] = clamp_seconds(int64_t(time_left[side]) - move_time);
   if (time_left[side] < 0)
     std::cout << "We ran out of time.  We currently have " << time_left[side] << " seconds.\n";
   if (!fischer_mode) {
     moves_left[side] -= 1;
     if (moves_left[side] <= 0) {  // a period of 0 moves reloads after every move
       moves_left[side] = moves_per_control[side];
-      time_left[side] += seconds_per_control[side];
+      time_left[side] = clamp_seconds(int64_t(time_left[side]) + seconds_per_control[side]);
     }
   }
 }
