@@ -38,6 +38,7 @@
 
 namespace {
 
+using test_support::is_move_text;
 using test_support::make_temp_dir;
 using test_support::Program_run;
 using test_support::run_game_in;
@@ -373,15 +374,6 @@ std::vector<Game_seen> games_in(const std::string& output) {
     at = next;
   }
   return games;
-}
-
-// Whether a move-list entry's move text, such as "e2-e4 " or "h5xf7+", starts at `at`.
-bool is_move_text(const std::string& text, size_t at) {
-  auto file = [](char c) { return c >= 'a' && c <= 'h'; };
-  auto rank = [](char c) { return c >= '1' && c <= '8'; };
-  return at + 6 <= text.size() && file(text[at]) && rank(text[at + 1]) &&
-         (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) &&
-         rank(text[at + 4]) && (text[at + 5] == '+' || text[at + 5] == ' ');
 }
 
 int entries_in(const std::string& text) {

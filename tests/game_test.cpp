@@ -22,6 +22,7 @@
 namespace {
 
 using test_support::drawing;
+using test_support::is_move_text;
 using test_support::make_temp_dir;
 using test_support::output_of;
 using test_support::output_with_input;
@@ -205,15 +206,6 @@ std::string mask_clock(const std::string& text) {
   masked = mask_after(masked, "Available: ");
   masked = mask_after(masked, "Tot time: ");
   return mask_after(masked, "Tot time: #m ");
-}
-
-// Whether a move-list entry's move text, such as "e2-e4 " or "h5xf7+", starts at `at`.
-bool is_move_text(const std::string& text, size_t at) {
-  auto file = [](char c) { return c >= 'a' && c <= 'h'; };
-  auto rank = [](char c) { return c >= '1' && c <= '8'; };
-  return at + 6 <= text.size() && file(text[at]) && rank(text[at + 1]) &&
-         (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) &&
-         rank(text[at + 4]) && (text[at + 5] == '+' || text[at + 5] == ' ');
 }
 
 // The seconds field of every move-list entry becomes "     #" (the entries of these games have

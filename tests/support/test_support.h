@@ -215,4 +215,13 @@ inline Program_run run_game_in(const std::string& dir, const std::string& input,
   return run;
 }
 
+// Whether a move-list entry's move text, such as "e2-e4 " or "h5xf7+", starts at `at`.
+inline bool is_move_text(const std::string& text, size_t at) {
+  auto file = [](char c) { return c >= 'a' && c <= 'h'; };
+  auto rank = [](char c) { return c >= '1' && c <= '8'; };
+  return at + 6 <= text.size() && file(text[at]) && rank(text[at + 1]) &&
+         (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) &&
+         rank(text[at + 4]) && (text[at + 5] == '+' || text[at + 5] == ' ');
+}
+
 }  // namespace test_support
