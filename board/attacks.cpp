@@ -1,6 +1,8 @@
 // Attack maps: the from-scratch count and the two incremental updates used by make_move.
 #include "board/attacks.h"
 
+#include "board/occupancy.h"
+
 namespace {
 
 // The two kinds of line a slider moves along.
@@ -14,6 +16,12 @@ constexpr int16_t line_sliders[2][2] = {{diagonal_sliders[0], diagonal_sliders[1
 
 // Cells a pawn of each side attacks, relative to its square.
 constexpr int pawn_attack_offsets[2][2] = {{+13, -11}, {-13, +11}};
+
+// Calls visit(t) for every square t among the bits.
+template <typename Visit>
+inline void for_each_bit(uint64_t bits, Visit&& visit) {
+  for (; bits != 0; bits &= bits - 1) visit(square_of(__builtin_ctzll(bits)));
+}
 
 // Cheapest direct attacker of `side` on `square` from the cells alone (what count_attackers
 // reports as least).  Pawns, knights and the king attack directly, so a side whose cheapest
@@ -31,7 +39,9 @@ int16_t least_attacker(const Board& b, int t, int side, int16_t floor) {
     for (int d : knight_offsets)
       if (sq[t + d] == knight) return knight;
   // The nearest piece on each line is a direct attacker when it is one of the side's sliders for
-  // that kind of line; a bishop cannot be beaten, nor a rook once no bishop was found.
+  // that kind of line; a bishop cannot be beaten, nor a rook once no bishop was found.  The lines
+  // are walked over the cells, which stops at the first bishop found (most lines end after a
+  // step or two).
   const int16_t bishop = int16_t(WHITE_BISHOP << shift);
   const int16_t rook = int16_t(WHITE_ROOK << shift);
   int16_t low = NO_ATTACKER;
@@ -62,71 +72,64 @@ inline void refresh_wimpiest(Board& b, int square, int side) {
   least = b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side, least);
 }
 
-// The eight directions, diagonal ones first; the opposite of direction i is direction i ^ 2.
-constexpr int directions[8] = {-13, -11, +13, +11, -1, -12, +1, +12};
 constexpr int direction_kind(int i) { return i < 4 ? DIAGONAL : STRAIGHT; }
+
+// Calls visit(t, direct) for every cell that the piece on q attacks; for a slider, direct is
+// false beyond a battery piece it passes.
+template <typename Visit>
+inline void for_each_attack(const int16_t* sq, uint64_t occupied, int q, int16_t piece, int side,
+                            Visit&& visit) {
+  const int bit = bit_of(q);
+  const auto direct = [&](int t) { visit(t, true); };
+  if (piece & PAWN_MASK) return for_each_bit(occupancy_tables.pawn[side][bit], direct);
+  if (piece & KNIGHT_MASK) return for_each_bit(occupancy_tables.knight[bit], direct);
+  if (piece & KING_MASK) return for_each_bit(occupancy_tables.king[bit], direct);
+  // A slider: each line up to and including its first piece, and beyond that piece while it is
+  // one of the slider's own battery.
+  const int first = (piece & (BISHOP_MASK | QUEEN_MASK)) ? 0 : 4;
+  const int last = (piece & (ROOK_MASK | QUEEN_MASK)) ? 8 : 4;
+  uint64_t cells = 0;
+  for (int i = first; i < last; ++i) {
+    const uint64_t line = line_to_first_piece(occupied, q, i);
+    cells |= line;
+    // The line's first piece is its only occupied square; the border ends an empty line.
+    const uint64_t end = line & occupied;
+    if (end == 0) continue;
+    int t = square_of(__builtin_ctzll(end));
+    const int16_t stop = line_stops[direction_kind(i)][side];
+    if (sq[t] & stop) continue;  // a piece the line ends on
+    const int d = line_directions[i];
+    for (t += d; sq[t] != BORDER; t += d) {
+      visit(t, false);
+      if (sq[t] & stop) break;
+    }
+  }
+  for_each_bit(cells, direct);
+}
 
 // The first non-empty cell from q in each direction (a border cell when the line is empty).
 struct Neighbours {
   int cell[8];
 };
 
-template <int D>
+template <int I>
 inline int first_piece(const int16_t* sq, int q) {
-  int s = q + D;
-  while (sq[s] == EMPTY) s += D;
+  int s = q + line_directions[I];
+  while (sq[s] == EMPTY) s += line_directions[I];
   return s;
 }
 
+// Walked over the cells: around the square a piece has just left or entered, most lines end
+// after a step or two.
 inline void find_neighbours(const int16_t* sq, int q, Neighbours& n) {
-  n.cell[0] = first_piece<directions[0]>(sq, q);
-  n.cell[1] = first_piece<directions[1]>(sq, q);
-  n.cell[2] = first_piece<directions[2]>(sq, q);
-  n.cell[3] = first_piece<directions[3]>(sq, q);
-  n.cell[4] = first_piece<directions[4]>(sq, q);
-  n.cell[5] = first_piece<directions[5]>(sq, q);
-  n.cell[6] = first_piece<directions[6]>(sq, q);
-  n.cell[7] = first_piece<directions[7]>(sq, q);
-}
-
-// Calls visit(t, direct) for every cell that the piece on q attacks; for a slider, direct is
-// false beyond a battery piece it passes.
-template <typename Visit>
-inline void for_each_attack(const int16_t* sq, int q, int16_t piece, int side, const Neighbours& n,
-                            Visit&& visit) {
-  if (piece & PAWN_MASK) {
-    for (int d : pawn_attack_offsets[side])
-      if (sq[q + d] != BORDER) visit(q + d, true);
-    return;
-  }
-  if (piece & KNIGHT_MASK) {
-    for (int d : knight_offsets)
-      if (sq[q + d] != BORDER) visit(q + d, true);
-    return;
-  }
-  if (piece & KING_MASK) {
-    for (int d : king_offsets)
-      if (sq[q + d] != BORDER) visit(q + d, true);
-    return;
-  }
-  // A slider: the empty cells up to its neighbour, the neighbour itself, and beyond it while the
-  // neighbour is a piece of its own battery.
-  const int first = (piece & (BISHOP_MASK | QUEEN_MASK)) ? 0 : 4;
-  const int last = (piece & (ROOK_MASK | QUEEN_MASK)) ? 8 : 4;
-  for (int i = first; i < last; ++i) {
-    const int d = directions[i];
-    const int end = n.cell[i];
-    int t = q + d;
-    for (; t != end; t += d) visit(t, true);
-    if (sq[t] == BORDER) continue;
-    visit(t, true);
-    const int16_t stop = line_stops[direction_kind(i)][side];
-    if (sq[t] & stop) continue;
-    for (t += d; sq[t] != BORDER; t += d) {
-      visit(t, false);
-      if (sq[t] & stop) break;
-    }
-  }
+  n.cell[0] = first_piece<0>(sq, q);
+  n.cell[1] = first_piece<1>(sq, q);
+  n.cell[2] = first_piece<2>(sq, q);
+  n.cell[3] = first_piece<3>(sq, q);
+  n.cell[4] = first_piece<4>(sq, q);
+  n.cell[5] = first_piece<5>(sq, q);
+  n.cell[6] = first_piece<6>(sq, q);
+  n.cell[7] = first_piece<7>(sq, q);
 }
 
 // The rays of sliders that run through q.  For each slider X whose ray reaches q from direction
@@ -135,8 +138,10 @@ inline void for_each_attack(const int16_t* sq, int q, int16_t piece, int side, c
 // nothing lies between q and t.  Sliders of `side` whose line the piece on q does not block are
 // skipped: a bishop never blocks its own side's diagonal sliders, nor a rook its straight ones.
 template <typename Visit>
-inline void for_each_ray_through(const int16_t* sq, int q, int16_t piece, int side,
-                                 const Neighbours& n, Visit&& visit) {
+inline void for_each_ray_through(const int16_t* sq, uint64_t occupied, int q, int16_t piece,
+                                 int side, Visit&& visit) {
+  Neighbours n;
+  find_neighbours(sq, q, n);
   // Which neighbours can look through q: a diagonal neighbour that is a bishop or queen, a
   // straight one that is a rook or queen, of either side.
   constexpr int16_t any_diagonal = int16_t(diagonal_sliders[WHITE] | diagonal_sliders[BLACK]);
@@ -151,24 +156,26 @@ inline void for_each_ray_through(const int16_t* sq, int q, int16_t piece, int si
     const int16_t slider = sq[s];
     const int x_side = (slider & WHITE_MASK) ? WHITE : BLACK;
     if (x_side == side && (piece & (kind == DIAGONAL ? BISHOP_MASK : ROOK_MASK))) continue;
-    const int d = directions[i];
     const int16_t stop = line_stops[kind][x_side];
     const int16_t sliders = line_sliders[kind][x_side];
-    const int beyond = n.cell[i ^ 2];  // first piece (or border) on the far side of q
+    // The cells beyond q up to the first piece there, and whether the line goes on through it.
+    const int back = i ^ 2;
+    const uint64_t cells = line_to_first_piece(occupied, q, back);
+    const uint64_t end = cells & occupied;  // the first piece beyond q, if any
+    const int beyond = end != 0 ? square_of(__builtin_ctzll(end)) : 0;
+    const bool battery = end != 0 && !(sq[beyond] & stop);
     bool nearest = true;
-    for (; !(sq[s] & stop); s += d) {
+    // The slider next to q, then each battery piece behind it.
+    for (; sq[s] & sliders; s = nearest_piece(occupied, s, i)) {
       const int16_t x = sq[s];
-      if (!(x & sliders)) continue;  // empty cell between battery pieces
-      int t = q - d;
-      for (; t != beyond; t -= d) visit(t, x, x_side, nearest);
-      if (sq[t] != BORDER) {
-        visit(t, x, x_side, nearest);
-        // Through a battery piece of X's side the ray goes on, no longer direct.
-        if (!(sq[t] & stop))
-          for (t -= d; sq[t] != BORDER; t -= d) {
-            visit(t, x, x_side, false);
-            if (sq[t] & stop) break;
-          }
+      for_each_bit(cells, [&](int t) { visit(t, x, x_side, nearest); });
+      // Through a battery piece of X's side the ray goes on, no longer direct.
+      if (battery) {
+        const int d = line_directions[back];
+        for (int t = beyond + d; sq[t] != BORDER; t += d) {
+          visit(t, x, x_side, false);
+          if (sq[t] & stop) break;
+        }
       }
       nearest = false;
     }
@@ -179,11 +186,9 @@ inline void for_each_ray_through(const int16_t* sq, int q, int16_t piece, int si
 // whose only attacker of q is a pawn, knight or king (or that has none) has no such ray.
 inline bool may_have_rays_through(const Board& b, int q) {
   constexpr int16_t non_sliders = int16_t(PAWN_MASK | KNIGHT_MASK | KING_MASK);
-  for (int side = 0; side < 2; ++side) {
-    const int count = b.attackers[side][q];
-    if (count > 1 || (count == 1 && !(b.wimpiest[side][q] & non_sliders))) return true;
-  }
-  return false;
+  const int white = b.attackers[WHITE][q], black = b.attackers[BLACK][q];
+  return (white > 1) | ((white == 1) & !(b.wimpiest[WHITE][q] & non_sliders)) | (black > 1) |
+         ((black == 1) & !(b.wimpiest[BLACK][q] & non_sliders));
 }
 
 }  // namespace
@@ -232,56 +237,60 @@ int8_t count_attackers(const Board& board, int t, int side, int16_t* least) {
   return int8_t(count);
 }
 
-void add_attacks(Board& board, int q) {
+void add_attacks(Board& board, int q) { add_attacks(board, q, occupancy_of(board.squares)); }
+
+void remove_attacks(Board& board, int q) {
+  remove_attacks(board, q, occupancy_of(board.squares));
+}
+
+void add_attacks(Board& board, int q, uint64_t occupied) {
   const int16_t* sq = board.squares;
   const int16_t piece = sq[q];
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
-  const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
-  const bool rays = may_have_rays_through(board, q);
-  Neighbours n;
-  if (rays || slider) find_neighbours(sq, q, n);
 
   // 1. The piece's own attacks.
-  for_each_attack(sq, q, piece, side, n, [&](int t, bool direct) {
+  for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
     ++board.attackers[side][t];
-    if (direct && piece < board.wimpiest[side][t]) board.wimpiest[side][t] = piece;
+    int16_t& least = board.wimpiest[side][t];
+    if (direct) least = piece < least ? piece : least;
   });
 
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
   // counts stay, but the slider behind it stops being a direct attacker.
-  if (!rays) return;
-  for_each_ray_through(sq, q, piece, side, n, [&](int t, int16_t x, int x_side, bool near) {
+  if (!may_have_rays_through(board, q)) return;
+  for_each_ray_through(sq, occupied, q, piece, side, [&](int t, int16_t x, int x_side, bool near) {
     if (!(queen && x_side == side)) --board.attackers[x_side][t];
     if (near && x == board.wimpiest[x_side][t]) refresh_wimpiest(board, t, x_side);
   });
 }
 
-void remove_attacks(Board& board, int q) {
+void remove_attacks(Board& board, int q, uint64_t occupied_before) {
   int16_t* sq = board.squares;
   const int16_t piece = sq[q];
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool pawn = (piece & PAWN_MASK) != 0;
-  const bool slider = (piece & (BISHOP_MASK | ROOK_MASK | QUEEN_MASK)) != 0;
   const bool rays = may_have_rays_through(board, q);
   // The square counts as empty while the maps are brought up to date.
+  const uint64_t occupied = occupied_before & ~square_bit(q);
   sq[q] = EMPTY;
-  Neighbours n;
-  if (rays || slider) find_neighbours(sq, q, n);
 
   // 1. Take away the piece's own attacks; where it was the cheapest attacker, find the next one
   // (a pawn is always the cheapest).
-  for_each_attack(sq, q, piece, side, n, [&](int t, bool direct) {
+  for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
     --board.attackers[side][t];
-    if (pawn || (direct && piece == board.wimpiest[side][t])) refresh_wimpiest(board, t, side);
+    if (pawn || (direct && piece == board.wimpiest[side][t]))
+      refresh_wimpiest(board, t, side);
   });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
   if (rays)
-    for_each_ray_through(sq, q, piece, side, n, [&](int t, int16_t x, int x_side, bool near) {
+    for_each_ray_through(sq, occupied, q, piece, side,
+                         [&](int t, int16_t x, int x_side, bool near) {
       if (!(queen && x_side == side)) ++board.attackers[x_side][t];
-      if (near && x < board.wimpiest[x_side][t]) board.wimpiest[x_side][t] = x;
+      int16_t& least = board.wimpiest[x_side][t];
+      if (near) least = x < least ? x : least;
     });
 
   sq[q] = piece;

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "board/attacks.h"
 #include "board/piece_values.h"
 
@@ -127,11 +131,30 @@ void rebuild_board_state(Board& board) {
 }
 
 void replace_piece_location(Board& board, int side, int16_t old_square, int16_t new_square) {
-  for (int16_t* entry = board.piece_locations[side]; *entry != 0; ++entry)
-    if (*entry == old_square) {
-      *entry = new_square;
-      return;
-    }
+  // make_move calls this for every move: the entry is found by comparing the whole list at once,
+  // which spares the walk a branch per entry.  Entries after the ending 0 are stale and do not
+  // count, so the first match must come before the first 0.
+  int16_t* list = board.piece_locations[side];
+  uint32_t equal = 0;
+  uint32_t end = 1u << 16;  // the ending 0 is at entry 16 at the latest
+#if defined(__SSE2__)
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + 8));
+  const __m128i wanted = _mm_set1_epi16(old_square);
+  const __m128i zero = _mm_setzero_si128();
+  equal = uint32_t(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_cmpeq_epi16(low, wanted), _mm_cmpeq_epi16(high, wanted))));
+  end |= uint32_t(_mm_movemask_epi8(
+      _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero))));
+#else
+  for (int i = 0; i < 16; ++i) {
+    equal |= uint32_t(list[i] == old_square) << i;
+    end |= uint32_t(list[i] == 0) << i;
+  }
+#endif
+  const uint32_t before_end = (end & (0 - end)) - 1;  // the entries in front of the first 0
+  equal &= before_end;
+  if (equal != 0) list[__builtin_ctz(equal)] = new_square;
 }
 
 void remove_piece_location(Board& board, int side, int16_t square) {

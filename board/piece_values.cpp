@@ -71,6 +71,27 @@ const int32_t knight_table[144] = {SQUARE_VALUES(knight_values)};
 const int32_t bishop_table[144] = {SQUARE_VALUES(bishop_values)};
 const int32_t queen_table[144] = {SQUARE_VALUES(queen_values)};
 
+namespace {
+
+constexpr Square_values fixed_values(int32_t value) {
+  Square_values t{};
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) t.v[make_square(file, rank)] = value;
+  return t;
+}
+
+constexpr Square_values rook_values = fixed_values(500);
+constexpr Square_values king_values = fixed_values(0);
+const int32_t rook_table[144] = {SQUARE_VALUES(rook_values)};
+const int32_t king_table[144] = {SQUARE_VALUES(king_values)};
+
+}  // namespace
+
+const int32_t* const placed_value_tables[13] = {
+    nullptr,  // bit 0: the border, never a piece
+    white_pawn_table, knight_table, bishop_table, rook_table, queen_table, king_table,
+    black_pawn_table, knight_table, bishop_table, rook_table, queen_table, king_table};
+
 int32_t bad_piece_value(int16_t piece) {
   std::cerr << "Bad value to piece_value. value was: " << piece << "\n";
   return 0;

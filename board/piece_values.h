@@ -21,18 +21,16 @@ int32_t bad_piece_value(int16_t piece);  // the error report; gives 0
 // Worth by code after a black code has been shifted onto the white one: codes 0..127.
 extern const int32_t worth_by_code[128];
 
+// The placed-value table of each piece code's bit number (pawn 2 = bit 1 ... black king 4096 =
+// bit 12); rooks and kings have tables of their fixed values.
+extern const int32_t* const placed_value_tables[13];
+
 inline int32_t piece_value(const Board& board, int square) {
   const int16_t piece = board.squares[square];
-  switch (piece) {
-    case WHITE_PAWN: return white_pawn_table[square];
-    case BLACK_PAWN: return black_pawn_table[square];
-    case WHITE_KNIGHT: case BLACK_KNIGHT: return knight_table[square];
-    case WHITE_BISHOP: case BLACK_BISHOP: return bishop_table[square];
-    case WHITE_ROOK: case BLACK_ROOK: return 500;
-    case WHITE_QUEEN: case BLACK_QUEEN: return queen_table[square];
-    case WHITE_KING: case BLACK_KING: return 0;
-    default: return bad_piece_value(piece);
-  }
+  const unsigned code = uint16_t(piece);
+  if (code < WHITE_PAWN || code > BLACK_KING || (code & (code - 1)) != 0)
+    return bad_piece_value(piece);
+  return placed_value_tables[__builtin_ctz(code)][square];
 }
 
 inline int32_t piece_worth(int16_t piece) {

@@ -9,6 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/board.h"
+#include "board/occupancy.h"
 #include "board/squares.h"
 #include "tests/support/test_support.h"
 #include "tools/fen.h"
@@ -251,6 +252,37 @@ INSTANTIATE_TEST_SUITE_P(Runs, RandomPlacement, testing::ValuesIn(random_runs),
                          [](const testing::TestParamInfo<Random_run>& info) {
                            return "seed" + std::to_string(info.param.seed);
                          });
+
+// ---- Occupancy bits: the bit scans the updates use must agree with walks over the cells.
+
+TEST(OccupancyBits, NearestPieceAndLinesAgreeWithWalksOverTheCells) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 200; ++trial) {
+    Board board;
+    for (int16_t& cell : board.squares) cell = BORDER;
+    const int density = 1 + trial % 60;  // from a nearly empty board to a nearly full one
+    for (int file = 1; file <= 8; ++file)
+      for (int rank = 1; rank <= 8; ++rank)
+        board.squares[make_square(file, rank)] =
+            int(random() % 64) < density ? int16_t(WHITE_PAWN << (random() % 12)) : EMPTY;
+    const uint64_t occupied = occupancy_of(board.squares);
+    for (int file = 1; file <= 8; ++file)
+      for (int rank = 1; rank <= 8; ++rank) {
+        const int q = make_square(file, rank);
+        ASSERT_EQ((occupied & square_bit(q)) != 0, board.squares[q] != EMPTY) << square_name(q);
+        for (int i = 0; i < 8; ++i) {
+          const int d = line_directions[i];
+          uint64_t walked = 0;
+          int s = q + d;
+          for (; board.squares[s] == EMPTY; s += d) walked |= square_bit(s);
+          if (board.squares[s] != BORDER) walked |= square_bit(s);
+          ASSERT_EQ(nearest_piece(occupied, q, i), s) << square_name(q) << " direction " << d;
+          ASSERT_EQ(line_to_first_piece(occupied, q, i), walked)
+              << square_name(q) << " direction " << d;
+        }
+      }
+  }
+}
 
 // ---- In check.
 

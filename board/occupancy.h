@@ -1,0 +1,134 @@
+// Occupancy bits of the 64 playing squares, so that the nearest piece along a line is found with
+// one bit scan instead of a walk over the cells.  Used inside the attack-map updates; nothing of
+// it is stored in the Board.
+//
+//   bit = 8 * (file - 1) + (rank - 1):  a1 = bit 0, a8 = bit 7, b1 = bit 8, ..., h8 = bit 63
+//
+// A file's eight cells lie next to each other in the mailbox (+1 is one rank up), as its eight
+// bits do; one file further (+12 in the mailbox) is eight bits further.  So every direction that
+// raises the square index also raises the bit number, and the nearest piece is the lowest set
+// bit for those directions and the highest for the others.
+#pragma once
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "board/squares.h"
+
+// The eight line directions, diagonal ones first; the opposite of direction i is i ^ 2.
+constexpr int line_directions[8] = {-13, -11, +13, +11, -1, -12, +1, +12};
+
+struct Occupancy_tables {
+  uint8_t bit_of_square[144];   // bit of each playing square (0 for border cells)
+  int16_t square_of_bit[64];    // the playing square of each bit
+  uint64_t ray[64][8];          // bits of the squares beyond a square in each direction
+  int16_t edge[64][8];          // the border cell that ends the line from a square
+  uint64_t pawn[2][64];         // squares a pawn of each side attacks from a square
+  uint64_t knight[64];          // squares a knight attacks from a square
+  uint64_t king[64];            // squares a king attacks from a square
+};
+
+constexpr int file_step(int d) { return d > 6 ? 1 : d < -6 ? -1 : 0; }
+
+constexpr uint64_t step_bits(int file, int rank, const int* offsets, int count) {
+  uint64_t bits = 0;
+  for (int k = 0; k < count; ++k) {
+    // Offsets are 12 * files + ranks with ranks in -2..2.
+    const int df = (offsets[k] + 30) / 12 - 2;
+    const int f = file + df, r = rank + offsets[k] - 12 * df;
+    if (f >= 1 && f <= 8 && r >= 1 && r <= 8) bits |= uint64_t(1) << (8 * (f - 1) + (r - 1));
+  }
+  return bits;
+}
+
+constexpr Occupancy_tables make_occupancy_tables() {
+  constexpr int white_pawn_attacks[2] = {+13, -11};
+  constexpr int black_pawn_attacks[2] = {-13, +11};
+  Occupancy_tables t{};
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) {
+      const int q = make_square(file, rank);
+      const int bit = 8 * (file - 1) + (rank - 1);
+      t.bit_of_square[q] = uint8_t(bit);
+      t.square_of_bit[bit] = int16_t(q);
+      t.pawn[0][bit] = step_bits(file, rank, white_pawn_attacks, 2);
+      t.pawn[1][bit] = step_bits(file, rank, black_pawn_attacks, 2);
+      t.knight[bit] = step_bits(file, rank, knight_offsets, 8);
+      t.king[bit] = step_bits(file, rank, king_offsets, 8);
+      for (int i = 0; i < 8; ++i) {
+        const int d = line_directions[i];
+        const int df = file_step(d), dr = d - 12 * df;
+        int f = file, r = rank, s = q;
+        uint64_t bits = 0;
+        for (;;) {
+          f += df;
+          r += dr;
+          s += d;
+          if (f < 1 || f > 8 || r < 1 || r > 8) break;
+          bits |= uint64_t(1) << (8 * (f - 1) + (r - 1));
+        }
+        t.ray[bit][i] = bits;
+        t.edge[bit][i] = int16_t(s);
+      }
+    }
+  return t;
+}
+
+inline constexpr Occupancy_tables occupancy_tables = make_occupancy_tables();
+
+// The occupied playing squares of the cells.
+inline uint64_t occupancy_of(const int16_t* squares) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t occupied = 0;
+  for (int file = 0; file < 8; file += 2) {
+    const __m128i a = _mm_cmpeq_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares + 26 + 12 * file)), zero);
+    const __m128i b = _mm_cmpeq_epi16(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares + 38 + 12 * file)), zero);
+    const unsigned empty = unsigned(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+    occupied |= uint64_t(~empty & 0xFFFFu) << (8 * file);
+  }
+  return occupied;
+#else
+  uint64_t occupied = 0;
+  for (int bit = 0; bit < 64; ++bit)
+    if (squares[occupancy_tables.square_of_bit[bit]] != EMPTY) occupied |= uint64_t(1) << bit;
+  return occupied;
+#endif
+}
+
+inline int bit_of(int square) { return occupancy_tables.bit_of_square[square]; }
+inline uint64_t square_bit(int square) { return uint64_t(1) << bit_of(square); }
+inline int square_of(int bit) { return occupancy_tables.square_of_bit[bit]; }
+
+// Bit number of the piece nearest to the square among `on_line` (bits of one line from it in
+// direction i); any bit when `on_line` is empty.
+inline int nearest_bit(uint64_t on_line, int i) {
+  return line_directions[i] > 0 ? __builtin_ctzll(on_line | (uint64_t(1) << 63))
+                                : 63 - __builtin_clzll(on_line | 1);
+}
+
+// The first non-empty cell from `square` in direction i (a border cell when the line is empty).
+// Written without a branch: the line's emptiness is not predictable.
+inline int nearest_piece(uint64_t occupied, int square, int i) {
+  const int bit = bit_of(square);
+  const uint64_t on_line = occupied & occupancy_tables.ray[bit][i];
+  const int hit = square_of(nearest_bit(on_line, i));
+  const int edge = occupancy_tables.edge[bit][i];
+  const int none = -int(on_line == 0);  // all ones when the line is empty
+  return (edge & none) | (hit & ~none);
+}
+
+// The squares of the line from `square` in direction i up to and including its first piece.
+inline uint64_t line_to_first_piece(uint64_t occupied, int square, int i) {
+  const uint64_t ray = occupancy_tables.ray[bit_of(square)][i];
+  const uint64_t on_line = occupied & ray;
+  if (line_directions[i] > 0) {
+    const uint64_t first = on_line & (0 - on_line);  // 0 when the line is empty
+    return ray & (first ^ (first - 1));
+  }
+  return ray & (~uint64_t(0) << (63 - __builtin_clzll(on_line | 1)));
+}
