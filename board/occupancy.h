@@ -1,6 +1,6 @@
-// Occupancy bits of the 64 playing squares, so that the nearest piece along a line is found with
-// one bit scan instead of a walk over the cells.  Used inside the attack-map updates; nothing of
-// it is stored in the Board.
+// Occupancy bits of the 64 playing squares, so that the attack-map updates can take a piece's
+// attacked squares and the squares of a line up to its first piece as sets of bits instead of
+// walking the cells.  A value local to those updates; nothing of it is stored in the Board.
 //
 //   bit = 8 * (file - 1) + (rank - 1):  a1 = bit 0, a8 = bit 7, b1 = bit 8, ..., h8 = bit 63
 //
@@ -30,15 +30,18 @@ struct Occupancy_tables {
   uint64_t king[64];            // squares a king attacks from a square
 };
 
-constexpr int file_step(int d) { return d > 6 ? 1 : d < -6 ? -1 : 0; }
+constexpr int bit_number(int file, int rank) { return 8 * (file - 1) + (rank - 1); }
+constexpr bool on_board(int file, int rank) { return file >= 1 && file <= 8 && rank >= 1 && rank <= 8; }
+
+// Files moved by a mailbox offset (12 * files + ranks, the ranks within -2..2).
+constexpr int file_steps(int offset) { return (offset + 30) / 12 - 2; }
 
 constexpr uint64_t step_bits(int file, int rank, const int* offsets, int count) {
   uint64_t bits = 0;
   for (int k = 0; k < count; ++k) {
-    // Offsets are 12 * files + ranks with ranks in -2..2.
-    const int df = (offsets[k] + 30) / 12 - 2;
+    const int df = file_steps(offsets[k]);
     const int f = file + df, r = rank + offsets[k] - 12 * df;
-    if (f >= 1 && f <= 8 && r >= 1 && r <= 8) bits |= uint64_t(1) << (8 * (f - 1) + (r - 1));
+    if (on_board(f, r)) bits |= uint64_t(1) << bit_number(f, r);
   }
   return bits;
 }
@@ -50,7 +53,7 @@ constexpr Occupancy_tables make_occupancy_tables() {
   for (int file = 1; file <= 8; ++file)
     for (int rank = 1; rank <= 8; ++rank) {
       const int q = make_square(file, rank);
-      const int bit = 8 * (file - 1) + (rank - 1);
+      const int bit = bit_number(file, rank);
       t.bit_of_square[q] = uint8_t(bit);
       t.square_of_bit[bit] = int16_t(q);
       t.pawn[0][bit] = step_bits(file, rank, white_pawn_attacks, 2);
@@ -59,16 +62,10 @@ constexpr Occupancy_tables make_occupancy_tables() {
       t.king[bit] = step_bits(file, rank, king_offsets, 8);
       for (int i = 0; i < 8; ++i) {
         const int d = line_directions[i];
-        const int df = file_step(d), dr = d - 12 * df;
-        int f = file, r = rank, s = q;
+        const int df = file_steps(d), dr = d - 12 * df;
+        int f = file + df, r = rank + dr, s = q + d;
         uint64_t bits = 0;
-        for (;;) {
-          f += df;
-          r += dr;
-          s += d;
-          if (f < 1 || f > 8 || r < 1 || r > 8) break;
-          bits |= uint64_t(1) << (8 * (f - 1) + (r - 1));
-        }
+        for (; on_board(f, r); f += df, r += dr, s += d) bits |= uint64_t(1) << bit_number(f, r);
         t.ray[bit][i] = bits;
         t.edge[bit][i] = int16_t(s);
       }
@@ -112,7 +109,6 @@ inline int nearest_bit(uint64_t on_line, int i) {
 }
 
 // The first non-empty cell from `square` in direction i (a border cell when the line is empty).
-// Written without a branch: the line's emptiness is not predictable.
 inline int nearest_piece(uint64_t occupied, int square, int i) {
   const int bit = bit_of(square);
   const uint64_t on_line = occupied & occupancy_tables.ray[bit][i];
