@@ -31,7 +31,9 @@ struct Occupancy_tables {
 };
 
 constexpr int bit_number(int file, int rank) { return 8 * (file - 1) + (rank - 1); }
-constexpr bool on_board(int file, int rank) { return file >= 1 && file <= 8 && rank >= 1 && rank <= 8; }
+constexpr bool on_board(int file, int rank) {
+  return file >= 1 && file <= 8 && rank >= 1 && rank <= 8;
+}
 
 // Files moved by a mailbox offset (12 * files + ranks, the ranks within -2..2).
 constexpr int file_steps(int offset) { return (offset + 30) / 12 - 2; }
