@@ -12,7 +12,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "console/platform.h"
+#include "board/platform.h"
 #include "console/settings.h"
 #include "eval/evaluate.h"
 #include "search/computer_move.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 #include "board/squares.h"
-#include "search/hash_board.h"
+#include "board/hash_board.h"
 
 struct Two_rep_elem;  // a position seen twice in the game (kept by the end-of-game test)
 

@@ -1,7 +1,7 @@
 // Making a move: plays one move on a Board and brings every derived field up to date.
 #pragma once
 #include "board/board.h"
-#include "movegen/move_list.h"
+#include "board/move.h"
 
 // Precondition: the move is legal for the side to move (generated, or accepted by is_legal_move).
 void make_move(Board& board, const Move_elem& move);

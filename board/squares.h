@@ -64,3 +64,9 @@ constexpr int16_t diagonal_stops[2] = {8151, 5631};
 
 // Side (0 White, 1 Black) of a piece code; only meaningful for real pieces.
 constexpr int side_of(int16_t code) { return (code & WHITE_MASK) ? WHITE : BLACK; }
+
+// ---- Letters.  A piece code's letter (capitals for White), shared by the board drawing and the
+// Forsyth code, 0 when the value is not a piece code; and the capital file letter with which
+// squares are shown to the user (1..8 -> 'A'..'H').
+char piece_letter(int16_t piece);
+char file_letter(int file);

@@ -12,23 +12,6 @@ static char cell_character(int16_t cell) {
   return piece_letter(cell);
 }
 
-char piece_letter(int16_t piece) {
-  switch (piece) {
-    case WHITE_PAWN: return 'P';
-    case WHITE_KNIGHT: return 'N';
-    case WHITE_BISHOP: return 'B';
-    case WHITE_ROOK: return 'R';
-    case WHITE_QUEEN: return 'Q';
-    case WHITE_KING: return 'K';
-    case BLACK_PAWN: return 'p';
-    case BLACK_KNIGHT: return 'n';
-    case BLACK_BISHOP: return 'b';
-    case BLACK_ROOK: return 'r';
-    case BLACK_QUEEN: return 'q';
-    case BLACK_KING: return 'k';
-    default: return 0;
-  }
-}
 
 void print_board(const Board& board) {
   for (int rank = 8; rank >= 1; --rank) {
@@ -48,4 +31,3 @@ void print_board(const Board& board) {
             << "\n";
 }
 
-char file_letter(int file) { return static_cast<char>(file + 64); }

@@ -10,11 +10,11 @@
 
 #include "board/make_move.h"
 #include "console/display.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/input.h"
 #include "console/move_list_file.h"
-#include "console/platform.h"
+#include "board/platform.h"
 #include "console/settings.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"

@@ -11,7 +11,7 @@
 
 #include "board/attacks.h"
 #include "console/display.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/move_list_file.h"
 #include "console/settings.h"
 #include "movegen/generator.h"

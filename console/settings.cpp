@@ -6,11 +6,12 @@
 #include <iostream>
 #include <limits>
 
-#include "console/forsyth.h"
+#include "board/forsyth.h"
+#include "console/setup.h"
 #include "console/game.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "console/platform.h"
+#include "board/platform.h"
 #include "eval/evaluate.h"
 
 // ---- Settings and game globals (meanings in the header).

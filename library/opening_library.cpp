@@ -11,9 +11,8 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/squares.h"
-#include "console/display.h"
-#include "console/forsyth.h"
-#include "console/platform.h"
+#include "board/forsyth.h"
+#include "board/platform.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 

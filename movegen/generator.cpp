@@ -5,7 +5,7 @@
 #include "board/attacks.h"
 #include "board/piece_values.h"
 #include "board/square_tables.h"
-#include "search/killers.h"
+#include "movegen/killers.h"
 
 Move_elem* priority_lists[5] = {};
 int16_t opponent_mask = BLACK_MASK;

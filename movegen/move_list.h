@@ -1,15 +1,8 @@
-// Move elements: a move that is also a node of a singly linked list, taken from a pool that only
-// grows; plus the two stable sorts by value and the piece masks of a side.
+// The move pool: Move_elems taken from a pool that only grows; plus the two stable sorts by
+// value and the piece masks of a side.
 #pragma once
 #include <cstdint>
-
-struct Move_elem {
-  int16_t from;        // square of the moving piece
-  int16_t to;          // square it moves to
-  int32_t value;       // 0 when generated; later the value the search found
-  Move_elem* next;     // next move of the list (or of the pool)
-  Move_elem* replies;  // root moves only: the opponent's replies kept between iterations
-};
+#include "board/move.h"
 
 extern Move_elem* free_moves;  // head of the pool of free records
 

@@ -10,13 +10,13 @@
 #include "board/make_move.h"
 #include "console/display.h"
 #include "console/game_end.h"
-#include "console/platform.h"
+#include "board/platform.h"
 #include "console/settings.h"
 #include "eval/evaluate.h"
 #include "library/opening_library.h"
 #include "movegen/generator.h"
 #include "search/hash_table.h"
-#include "search/killers.h"
+#include "movegen/killers.h"
 #include "search/search.h"
 
 // A root value this close to a mate means the outcome is forced: deepening further changes

@@ -2,7 +2,7 @@
 // allocated once at start-up and never released.
 #pragma once
 #include <cstdint>
-#include "search/hash_board.h"
+#include "board/hash_board.h"
 
 struct Hash_elem {
   Hash_board key;   // the stored position, side included

@@ -4,12 +4,12 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game_end.h"
 #include "eval/evaluate.h"
 #include "movegen/generator.h"
 #include "search/hash_table.h"
-#include "search/killers.h"
+#include "movegen/killers.h"
 
 int32_t best_values_store[MAX_LEVEL + 2];  // running best per level -1..MAX_LEVEL, shifted by one
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/game_end.h"
-#include "console/platform.h"
+#include "board/platform.h"
 #include "console/settings.h"
 #include "eval/evaluate.h"
 #include "library/opening_library.h"

@@ -30,7 +30,7 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"

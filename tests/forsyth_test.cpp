@@ -1,6 +1,7 @@
 // The Forsyth code: writing and reading positions, the refusals of the reader, and the set-up
 // dialogue's rebuilt Board.
-#include "console/forsyth.h"
+#include "board/forsyth.h"
+#include "console/setup.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/make_move.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
 #include "console/settings.h"

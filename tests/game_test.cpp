@@ -10,7 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"

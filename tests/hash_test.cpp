@@ -9,7 +9,7 @@
 
 #include "board/board.h"
 #include "board/squares.h"
-#include "search/hash_board.h"
+#include "board/hash_board.h"
 #include "search/hash_table.h"
 #include "tests/support/test_support.h"
 

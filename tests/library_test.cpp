@@ -15,8 +15,8 @@
 
 #include "board/board.h"
 #include "board/make_move.h"
-#include "console/forsyth.h"
-#include "console/platform.h"
+#include "board/forsyth.h"
+#include "board/platform.h"
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"

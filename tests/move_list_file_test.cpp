@@ -12,7 +12,7 @@
 #include <string>
 
 #include "board/make_move.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
 #include "console/settings.h"

@@ -14,7 +14,7 @@
 #include "board/squares.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "search/killers.h"
+#include "movegen/killers.h"
 #include "tests/support/test_support.h"
 #include "tools/fen.h"
 #include "tools/perft_count.h"

@@ -20,7 +20,7 @@
 
 #include "board/board.h"
 #include "board/squares.h"
-#include "console/forsyth.h"
+#include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/settings.h"
 #include "movegen/move_list.h"

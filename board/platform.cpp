@@ -1,6 +1,6 @@
 // The wall clock and the pseudo-random generator.  The clock can be pinned by tests so that move
 // times and seeds are reproducible.
-#include "console/platform.h"
+#include "board/platform.h"
 
 #include <cstdlib>
 #include <ctime>

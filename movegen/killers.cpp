@@ -1,6 +1,6 @@
 // Killer moves: per search level, the moves that caused cut-offs there, kept in order of how
 // often they did, so that the move generator can try the frequent ones early.
-#include "search/killers.h"
+#include "movegen/killers.h"
 
 // Key of a move in a killer row: from-square in the high byte, to-square in the low byte.
 static int32_t killer_key(int16_t from, int16_t to) { return int32_t(from) * 256 + int32_t(to); }

@@ -1,5 +1,5 @@
 // The Hash_board: nibble writes for make_move, the whole-board load, and the bucket number.
-#include "search/hash_board.h"
+#include "board/hash_board.h"
 
 #include "board/board.h"
 #include "board/square_tables.h"

@@ -1,0 +1,104 @@
+// The position set-up dialogue: the side to move, the typed Forsyth code shown for confirmation,
+// and the castling questions.
+#include "console/setup.h"
+
+#include <cassert>
+#include <iostream>
+#include <string>
+
+#include "board/forsyth.h"
+#include "board/squares.h"
+#include "movegen/playable.h"
+#include "console/display.h"
+#include "console/game_end.h"
+#include "console/input.h"
+#include "console/settings.h"
+
+static constexpr int LONGEST_TYPED_CODE = 90;  // longest squares part the dialogue takes
+
+// Asks one castling question; true when the answer grants the right.
+static bool grant_castling(const char* question) {
+  std::cout << question;
+  char answer = read_char();
+  return answer == 'y' || answer == 'Y';
+}
+
+void set_up_position(Board& board) {
+  // 1. Heading.
+  std::cout << "Set up a position on the board.\n\n\n\n\n\n";
+
+  // 2. The side to move.
+  char side_letter = 0;
+  for (;;) {
+    std::cout << "What color is next to move? (W or B) ";
+    char c = read_char();
+    if (c == 'W' || c == 'w') {
+      side_letter = 'W';
+      break;
+    }
+    if (c == 'B' || c == 'b') {
+      side_letter = 'B';
+      break;
+    }
+    std::cout << "Bad input.  Try again.\n\n";
+  }
+
+  // 3. The squares.  Each attempt is placed on a copy so that a refused or unconfirmed code
+  // leaves the Board as it was; only the confirmed placement is taken over.
+  Board trial;
+  for (;;) {
+    std::cout << "Input the Forsyth code.\n    Remember to start at the lower left corner of the "
+                 "board.\n";
+    std::string word = read_word();
+    trial = board;
+    bool accepted = false;
+    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE)) {
+      std::string code = side_letter + word;
+      accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
+    }
+    if (!accepted) {
+      std::cout << "Bad Forsyth code.  Try again.\n";
+      continue;
+    }
+    std::cout << "\n";
+    print_board(trial);
+    std::cout << "\nIs this correct?";
+    char answer = read_char();
+    if (answer != 'N' && answer != 'n') break;
+  }
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank)
+      board.squares[make_square(file, rank)] = trial.squares[make_square(file, rank)];
+  board.side_to_move = trial.side_to_move;
+
+  // 4. Castling rights, asked only where king and rook stand on their starting squares.
+  board.can_castle[WHITE][QUEEN_SIDE] = board.can_castle[WHITE][KING_SIDE] = 0;
+  board.can_castle[BLACK][QUEEN_SIDE] = board.can_castle[BLACK][KING_SIDE] = 0;
+  if (board.squares[E1] == WHITE_KING) {
+    if (board.squares[A1] == WHITE_ROOK &&
+        grant_castling("Can white castle on the queen's side? (Y or N) "))
+      board.can_castle[WHITE][QUEEN_SIDE] = 1;
+    if (board.squares[H1] == WHITE_ROOK &&
+        grant_castling("Can white castle on the king's side? (Y or N) "))
+      board.can_castle[WHITE][KING_SIDE] = 1;
+  }
+  if (board.squares[E8] == BLACK_KING) {
+    if (board.squares[A8] == BLACK_ROOK &&
+        grant_castling("Can black castle on the queen's side? (Y or N) "))
+      board.can_castle[BLACK][QUEEN_SIDE] = 1;
+    if (board.squares[H8] == BLACK_ROOK &&
+        grant_castling("Can black castle on the king's side? (Y or N) "))
+      board.can_castle[BLACK][KING_SIDE] = 1;
+  }
+
+  // 5. Derived data from the cells.
+  complete_set_up(board);
+
+  // 6. A new game history for the Board; the repetition records of the game Board's earlier
+  // position are nobody's any more.
+  if (&board == &game_board) release_repetition_records();
+  move_number = 1;
+#ifdef KESTRAN_CHECK_BOARD
+  assert(board_is_consistent(board));
+#endif
+}
