@@ -9,10 +9,10 @@
 
 #include "console/game_end.h"
 #include "board/platform.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "eval/evaluate.h"
 #include "library/opening_library.h"
-#include "search/computer_move.h"
+#include "console/computer_move.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"

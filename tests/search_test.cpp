@@ -3,6 +3,8 @@
 // recorded, the bound on chains of check extensions, and no allocation once the pools are warm.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -168,7 +170,8 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
 
     clear_position_history();
     position_history.push_back(code_of(after(board, capture)));
-    Two_rep_elem seen{1, nullptr};
+    Two_rep_elem seen{1, nullptr, {}};
+    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
     board.two_rep_list = &seen;
     fresh_search();
     EXPECT_EQ(search_node(board, capture, 1, 1, -31999, WHITE), 0);
@@ -193,7 +196,8 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
 
     clear_position_history();
     position_history.push_back(code_of(after(after(board, move), win_queen)));
-    Two_rep_elem seen{1, nullptr};
+    Two_rep_elem seen{1, nullptr, {}};
+    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
     board.two_rep_list = &seen;
     EXPECT_EQ(value_of_queen_capture(), 0);
     clear_position_history();
