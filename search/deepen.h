@@ -20,6 +20,7 @@ struct Search_limits {
   int64_t hard_limit;             // inside the search: the candidate under search is abandoned
   int64_t node_limit;             // positions evaluated after which the search is abandoned
   const std::atomic<bool>* stop;  // set by another thread: abandon at once (may be null)
+  int threads = 1;                // workers sharing out the candidates (1: one thread)
 };
 
 // One finished iteration, as the front-ends report it.
