@@ -13,6 +13,7 @@
 
 #include "board/attacks.h"
 #include "board/piece_values.h"
+#include "board/platform.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void for_each_square(F&& visit) {
 void out_of_memory() {
   std::fflush(stdout);
   std::fputs("Out of memory.\n", stderr);
-  std::exit(3);
+  end_program(3);
 }
 
 void set_initial_position(Board& board) {

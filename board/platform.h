@@ -1,5 +1,6 @@
-// The wall clock and the pseudo-random generator, each reached through one function so that tests
-// can set the time and the seed.
+// The wall clock, the pseudo-random generator and the program's end, each reached through one
+// function so that tests can set the time and the seed, and keep the process when the program
+// would end.
 #pragma once
 #include <cstdint>
 
@@ -17,3 +18,13 @@ int random_number();                // next value of the standard generator (0..
 
 // Tests only: a fixed clock (seconds >= 0), or the real clock again with -1.
 void set_test_clock(int64_t seconds);
+// Tests only: a clock that starts at `seconds` (>= 0) and moves on by `step` seconds after every
+// reading, so that every search runs out of time after a few readings.
+void set_stepping_test_clock(int64_t seconds, int64_t step);
+
+// Ends the program with `status`: through the exit hook when one is set, otherwise (and when the
+// hook returns) with std::exit.
+[[noreturn]] void end_program(int status);
+// Tests only: a hook that end_program calls first, which may throw to give the end to the caller;
+// null restores the plain exit.
+void set_exit_hook(void (*hook)(int status));

@@ -66,9 +66,7 @@ static int16_t typed_square(char file, char rank) {
   return int16_t(26 + 12 * (file - 'a') + (rank - '1'));
 }
 
-// Reads a typed move such as e2e4, E2E4, e2-e4, e2xe4 or e7e8q into its squares; false when the
-// word is not of that form.  Legality is not judged here.
-static bool parse_move_word(const std::string& word, int16_t* from, int16_t* to) {
+bool parse_move_word(const std::string& word, int16_t* from, int16_t* to) {
   // 1. Four or five characters.
   if (word.size() != 4 && word.size() != 5) return false;
   // 2. A letter in third place starts the to-square; anything else there is a separator.

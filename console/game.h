@@ -2,6 +2,8 @@
 // command menu.
 #pragma once
 #include <cstdint>
+#include <string>
+
 #include "board/board.h"
 
 // Runs one game on the Board (always game_board): opens the move-list file, plays turns until the
@@ -12,3 +14,6 @@ void play_game(Board& board);
 void user_move(Board& board, int32_t* game_over);
 // The command menu of the move prompt; 1 when the user chose End Game Now, else 0.
 int command_menu(Board& board);
+// Reads a typed move such as e2e4, E2E4, e2-e4, e2xe4 or e7e8q into its squares; false when the
+// word is not of that form.  Legality is not judged here.
+bool parse_move_word(const std::string& word, int16_t* from, int16_t* to);

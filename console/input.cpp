@@ -3,16 +3,16 @@
 // stream.
 #include "console/input.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <limits>
 
+#include "board/platform.h"
 #include "console/move_list_file.h"
 
 void end_of_input() {
   std::cout.flush();
   close_move_list_file();  // keep what the running game has written so far
-  std::exit(0);
+  end_program(0);
 }
 
 std::string read_word() {

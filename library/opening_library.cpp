@@ -25,7 +25,7 @@ namespace {
   std::fflush(stdout);
   std::fputs(text, stderr);
   std::fflush(stderr);
-  std::exit(1);
+  end_program(1);
 }
 
 // An entry that breaks the format, cited by its move field as far as it was read.
