@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer programs of a fuzz build side by side, each for the given number of seconds,
 # from a working corpus in the build folder that starts as a copy of the seeds and the regression
-# inputs of fuzz/.  Any report (crash, sanitizer report, leak, time-out, memory limit) fails the
-# run; the input that caused it is left in BUILD/fuzz-artifacts/<target>/ and the log in
-# BUILD/fuzz-logs/<target>.log.
+# inputs of fuzz/, with the target's dictionary fuzz/<target>.dict where there is one.  Any report
+# (crash, sanitizer report, leak, time-out, memory limit) fails the run; the input that caused it
+# is left in BUILD/fuzz-artifacts/<target>/ and the log in BUILD/fuzz-logs/<target>.log.
 #
 # Usage: fuzz/run_fuzzers.sh BUILD SECONDS [TARGET...] [-- LIBFUZZER-OPTION...]
 #   TARGET: forsyth, moves, console, library, fen (default: every fuzz_* program in BUILD)
@@ -38,11 +38,13 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$artifacts"
   cp -n "$source_dir/fuzz/corpus/$target"/* "$corpus"/ 2>/dev/null
   [ -d "$source_dir/fuzz/regressions/$target" ] && cp -n "$source_dir/fuzz/regressions/$target"/* "$corpus"/ 2>/dev/null
+  dict=()
+  [ -f "$source_dir/fuzz/$target.dict" ] && dict=(-dict="$source_dir/fuzz/$target.dict")
   echo "+ fuzz_$target for $seconds s (log $build/fuzz-logs/$target.log)"
   (cd "$build" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -max_len="$(max_len "$target")" -close_fd_mask=1 -print_final_stats=1 \
-      -artifact_prefix="$artifacts/" ${extra[@]+"${extra[@]}"} "$corpus" \
+      -artifact_prefix="$artifacts/" ${dict[@]+"${dict[@]}"} ${extra[@]+"${extra[@]}"} "$corpus" \
       >"$build/fuzz-logs/$target.log" 2>&1) &
   pids+=($!)
 done
