@@ -162,7 +162,7 @@ TEST(ConsoleTranscript, StartScreenThenQuit) {
       "\n"
       "          Choose Option (0 - 9): ";
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
   EXPECT_EQ(run.status, 0);
 }
 
@@ -283,7 +283,7 @@ TEST(ConsoleTranscript, SetUpDialogue) {
                             "Can black castle on the queen's side? (Y or N) "
                             "Can black castle on the king's side? (Y or N) " +
                             screen(set_up));
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
   EXPECT_EQ(run.status, 0);
 }
 

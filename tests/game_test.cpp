@@ -269,7 +269,7 @@ const std::string GAME_1_FILE =
 TEST_F(Program, ScriptedGameWithEveryInputForm) {
   const Program_run r = run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, NON_DIGIT);  // from +3a only
+  EXPECT_EQ(r.errors, test_support::NO_LIBRARY + NON_DIGIT);  // from +3a only
 
   const std::string b0 = drawing({"----B--k", "-----K-p", "p-p----P", "--P-----", "-----N--",
                                   "--------", "----P---", "--------"});
