@@ -287,6 +287,18 @@ TEST(ConsoleTranscript, SetUpDialogue) {
   EXPECT_EQ(run.status, 0);
 }
 
+// A NUL byte in a typed code makes it a bad code, wherever it stands.
+TEST(ConsoleTranscript, SetUpCodeWithANulByteIsRefused) {
+  Program_run run = run_program("5\nw\n" + std::string("4K55k\0", 6) + "\n" +
+                                std::string("4K\0", 3) + "55k\n4K55k\ny\n9\n");
+  Status set_up;
+  set_up.condition = "Not New";
+  EXPECT_EQ(run.output, screen() + SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + BAD_CODE +
+                            CODE_PROMPT + BAD_CODE + CODE_PROMPT + "\n" + KINGS_BOARD + CONFIRM +
+                            screen(set_up));
+  EXPECT_EQ(run.status, 0);
+}
+
 // End of input at any prompt ends the program at once with status 0; the output stops there.
 // Choices 0 and 11 both start a game, whose first question is the move-list file's name; choice
 // 4 asks for the other side's settings, in Fischer control for its base time and increment.
