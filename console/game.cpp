@@ -16,10 +16,11 @@
 #include "console/input.h"
 #include "console/move_list_file.h"
 #include "board/platform.h"
-#include "console/settings.h"
+#include "game/settings.h"
+#include "console/menus.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "search/computer_move.h"
+#include "console/computer_move.h"
 #include "search/hash_table.h"
 
 // The longest word the move prompt takes; a longer one is bad input.

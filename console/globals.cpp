@@ -1,7 +1,7 @@
 // The program's global objects, defined together in one place so that they come into being in
 // this order before main runs: the opening library first (its loading is the program's first
 // output), then the transposition table, the game Board and the move-list file.  The killer table
-// is constant-initialised (search/killers.cpp), so it is empty before all of them.
+// is constant-initialised (movegen/killers.cpp), so it is empty before all of them.
 #include <fstream>
 #include <iostream>  // sets up the console streams here, ahead of the objects below
 #include <new>

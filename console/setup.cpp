@@ -8,11 +8,11 @@
 
 #include "board/forsyth.h"
 #include "board/squares.h"
-#include "movegen/playable.h"
 #include "console/display.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "console/settings.h"
+#include "game/settings.h"
+#include "movegen/playable.h"
 
 static constexpr int LONGEST_TYPED_CODE = 90;  // longest squares part the dialogue takes
 

@@ -22,7 +22,7 @@
 #include "board/squares.h"
 #include "board/forsyth.h"
 #include "console/game_end.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "movegen/move_list.h"
 #include "tools/fen.h"
 
