@@ -102,7 +102,7 @@ TEST_F(UserMove, WordForms) {
 }
 
 TEST_F(UserMove, WordWithANulByteIsBadInput) {
-  for (const std::string word : {std::string("e2e4\0", 5), std::string("e2\0e4", 5)}) {
+  for (const std::string& word : {std::string("e2e4\0", 5), std::string("e2\0e4", 5)}) {
     const Turn turn = user_turn(word + "\nquit\n");
     EXPECT_EQ(turn.output, PROMPT + BAD + PROMPT);
     EXPECT_EQ(turn.game_over, 1);
