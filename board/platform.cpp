@@ -5,16 +5,13 @@
 #include <cstdlib>
 #include <ctime>
 
-static int64_t test_clock = -1;           // time set by a test, or -1 for the real clock
-static int64_t test_clock_step = 0;       // seconds the test clock moves on after each reading
-static void (*exit_hook)(int) = nullptr;  // a test's hook for end_program, or null
+static int64_t test_clock = -1;                 // fixed time set by a test, or -1 for none
+static int64_t (*test_clock_source)() = nullptr;  // a test's own clock, or null for none
+static void (*exit_hook)(int) = nullptr;          // a test's hook for end_program, or null
 
 int64_t wall_clock_seconds() {
-  if (test_clock >= 0) {
-    const int64_t now = test_clock;
-    test_clock += test_clock_step;
-    return now;
-  }
+  if (test_clock >= 0) return test_clock;
+  if (test_clock_source != nullptr) return test_clock_source();
   return static_cast<int64_t>(std::time(nullptr));
 }
 
@@ -22,12 +19,9 @@ void seed_random(unsigned seed) { std::srand(seed); }
 
 int random_number() { return std::rand(); }
 
-void set_test_clock(int64_t seconds) { set_stepping_test_clock(seconds, 0); }
+void set_test_clock(int64_t seconds) { test_clock = seconds < 0 ? -1 : seconds; }
 
-void set_stepping_test_clock(int64_t seconds, int64_t step) {
-  test_clock = seconds < 0 ? -1 : seconds;
-  test_clock_step = step;
-}
+void set_test_clock_source(int64_t (*source)()) { test_clock_source = source; }
 
 void end_program(int status) {
   if (exit_hook != nullptr) exit_hook(status);

@@ -33,12 +33,10 @@ void prepare_process() {
   fuzz::enter_work_dir();
   fuzz::check(symlink("/dev/full", "full") == 0, "cannot link full to /dev/full");
   fuzz::check(mkdir("dir", 0755) == 0, "cannot make dir");
-  fuzz::Run_guard guard;
-  try {
-    opening_library.read_opening_library(KESTRAN_SOURCE_DIR "/openlibr.bok");
-  } catch (const fuzz::Program_end& end) {
-    fuzz::fail("the shipped library is refused");
-  }
+  const Library_result loaded =
+      opening_library.load_file(KESTRAN_SOURCE_DIR "/openlibr.bok", nullptr);
+  fuzz::check(loaded.outcome == Library_outcome::loaded, "the shipped library is refused",
+              loaded.report);
 }
 
 // Every setting and record of the console as when the program starts.

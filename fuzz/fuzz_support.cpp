@@ -22,6 +22,15 @@ namespace {
 // from the 64-bit edge even in milliseconds for millions of readings.
 constexpr int64_t CLOCK_STEP = int64_t(1) << 31;
 
+int64_t stepping_clock_now = 0;  // the stepping clock's next reading
+
+// The test clock of a run: every reading is one step later than the one before.
+int64_t stepping_clock() {
+  const int64_t now = stepping_clock_now;
+  stepping_clock_now += CLOCK_STEP;
+  return now;
+}
+
 [[noreturn]] void throw_program_end(int status) { throw Program_end{status}; }
 
 std::string work_dir;  // the private working directory, empty until made
@@ -36,12 +45,13 @@ void remove_work_dir() {
 
 Run_guard::Run_guard() {
   set_exit_hook(throw_program_end);
-  set_stepping_test_clock(0, CLOCK_STEP);
+  stepping_clock_now = 0;
+  set_test_clock_source(stepping_clock);
 }
 
 Run_guard::~Run_guard() {
   set_exit_hook(nullptr);
-  set_test_clock(-1);
+  set_test_clock_source(nullptr);
 }
 
 void fail(const char* what, const std::string& detail) {
