@@ -5,7 +5,8 @@
 // "full" to /dev/full (a file that takes no data) and a directory "dir" (a name that cannot be
 // opened); every '/' of the input is read as '_', so that no file name leaves the directory, and
 // the files a run made are removed after it.  Faults: a crash or a sanitizer report, an end with
-// a status other than 0, a corrupt cell drawn, a piece without a letter, an unsound game Board.
+// a status other than 0, a corrupt cell drawn, a piece without a letter, a line on standard error
+// that the console never writes, an unsound game Board.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,24 @@ void check_output(const std::string& text, const char* stream) {
     fuzz::check(text.find(report) == std::string::npos, report, stream);
 }
 
+// Fails unless every line on standard error is one the console may write during a session.
+void check_errors(const std::string& text) {
+  static const std::string non_digit = "Non-digit input.  No change made to time control.";
+  static const std::string unwritten = "The move list cannot be written to ";
+  static const std::string goes_on = "; the game goes on, but its move list is incomplete.";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    fuzz::check(end != std::string::npos, "standard error does not end its line", text);
+    const std::string line = text.substr(start, end - start);
+    const bool known = line == non_digit ||
+                       (line.rfind(unwritten, 0) == 0 && line.size() >= goes_on.size() &&
+                        line.compare(line.size() - goes_on.size(), goes_on.size(), goes_on) == 0);
+    fuzz::check(known, "unexpected line on standard error", line);
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 int run_console(const uint8_t* data, size_t size) {
@@ -92,6 +111,7 @@ int run_console(const uint8_t* data, size_t size) {
   fuzz::check(status == 0, "the console ended with a status other than 0", std::to_string(status));
   check_output(out.str(), "standard output");
   check_output(errors.str(), "standard error");
+  check_errors(errors.str());
   fuzz::check_board(game_board, "game Board after the session");
 
   // 4. Nothing of this input stays for the next one.
