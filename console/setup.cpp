@@ -44,7 +44,7 @@ void set_up_position(Board& board) {
   }
 
   // 3. The squares.  Each attempt is placed on a copy so that a refused or unconfirmed code
-  // leaves the Board as it was; only the confirmed placement is taken over.
+  // leaves the Board as it was.
   Board trial;
   for (;;) {
     std::cout << "Input the Forsyth code.\n    Remember to start at the lower left corner of the "
@@ -66,33 +66,32 @@ void set_up_position(Board& board) {
     char answer = read_char();
     if (answer != 'N' && answer != 'n') break;
   }
-  for (int file = 1; file <= 8; ++file)
-    for (int rank = 1; rank <= 8; ++rank)
-      board.squares[make_square(file, rank)] = trial.squares[make_square(file, rank)];
-  board.side_to_move = trial.side_to_move;
 
-  // 4. Castling rights, asked only where king and rook stand on their starting squares.
-  board.can_castle[WHITE][QUEEN_SIDE] = board.can_castle[WHITE][KING_SIDE] = 0;
-  board.can_castle[BLACK][QUEEN_SIDE] = board.can_castle[BLACK][KING_SIDE] = 0;
-  if (board.squares[E1] == WHITE_KING) {
-    if (board.squares[A1] == WHITE_ROOK &&
+  // 4. Castling rights, asked only where king and rook stand on their starting squares.  They
+  // too go on the copy: the Board takes over the whole set-up at once, and an end of the input
+  // during the questions leaves it as it was.
+  trial.can_castle[WHITE][QUEEN_SIDE] = trial.can_castle[WHITE][KING_SIDE] = 0;
+  trial.can_castle[BLACK][QUEEN_SIDE] = trial.can_castle[BLACK][KING_SIDE] = 0;
+  if (trial.squares[E1] == WHITE_KING) {
+    if (trial.squares[A1] == WHITE_ROOK &&
         grant_castling("Can white castle on the queen's side? (Y or N) "))
-      board.can_castle[WHITE][QUEEN_SIDE] = 1;
-    if (board.squares[H1] == WHITE_ROOK &&
+      trial.can_castle[WHITE][QUEEN_SIDE] = 1;
+    if (trial.squares[H1] == WHITE_ROOK &&
         grant_castling("Can white castle on the king's side? (Y or N) "))
-      board.can_castle[WHITE][KING_SIDE] = 1;
+      trial.can_castle[WHITE][KING_SIDE] = 1;
   }
-  if (board.squares[E8] == BLACK_KING) {
-    if (board.squares[A8] == BLACK_ROOK &&
+  if (trial.squares[E8] == BLACK_KING) {
+    if (trial.squares[A8] == BLACK_ROOK &&
         grant_castling("Can black castle on the queen's side? (Y or N) "))
-      board.can_castle[BLACK][QUEEN_SIDE] = 1;
-    if (board.squares[H8] == BLACK_ROOK &&
+      trial.can_castle[BLACK][QUEEN_SIDE] = 1;
+    if (trial.squares[H8] == BLACK_ROOK &&
         grant_castling("Can black castle on the king's side? (Y or N) "))
-      board.can_castle[BLACK][KING_SIDE] = 1;
+      trial.can_castle[BLACK][KING_SIDE] = 1;
   }
 
-  // 5. Derived data from the cells.
-  complete_set_up(board);
+  // 5. Derived data from the cells, then the Board takes the position over.
+  complete_set_up(trial);
+  board = trial;
 
   // 6. A new game history for the Board; the repetition records of the game Board's earlier
   // position are nobody's any more.

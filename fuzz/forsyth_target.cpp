@@ -75,17 +75,8 @@ int run_forsyth(const uint8_t* data, size_t size) {
   fuzz::check(playable == playable_by_count(board), "playable test disagrees with the count", code);
   if (!playable) return 0;
 
-  // 4. The set-up's castling rule: a right only where king and rook stand at home.
-  board.can_castle[WHITE][QUEEN_SIDE] = board.can_castle[WHITE][KING_SIDE] = 0;
-  board.can_castle[BLACK][QUEEN_SIDE] = board.can_castle[BLACK][KING_SIDE] = 0;
-  if (board.squares[E1] == WHITE_KING) {
-    board.can_castle[WHITE][QUEEN_SIDE] = (castling & 1) && board.squares[A1] == WHITE_ROOK;
-    board.can_castle[WHITE][KING_SIDE] = (castling & 2) && board.squares[H1] == WHITE_ROOK;
-  }
-  if (board.squares[E8] == BLACK_KING) {
-    board.can_castle[BLACK][QUEEN_SIDE] = (castling & 4) && board.squares[A8] == BLACK_ROOK;
-    board.can_castle[BLACK][KING_SIDE] = (castling & 8) && board.squares[H8] == BLACK_ROOK;
-  }
+  // 4. The set-up's castling rule, then its completion.
+  fuzz::grant_castling(board, castling);
   complete_set_up(board);
   fuzz::check_board(board, "Board after the set-up");
 

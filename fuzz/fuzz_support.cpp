@@ -3,15 +3,19 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "board/forsyth.h"
 #include "board/make_move.h"
 #include "board/platform.h"
+#include "board/squares.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
+#include "movegen/playable.h"
 
 namespace fuzz {
 
@@ -22,14 +26,10 @@ namespace {
 // from the 64-bit edge even in milliseconds for millions of readings.
 constexpr int64_t CLOCK_STEP = int64_t(1) << 31;
 
-int64_t stepping_clock_now = 0;  // the stepping clock's next reading
+std::atomic<int64_t> stepping_clock_now{0};  // the stepping clock's next reading
 
-// The test clock of a run: every reading is one step later than the one before.
-int64_t stepping_clock() {
-  const int64_t now = stepping_clock_now;
-  stepping_clock_now += CLOCK_STEP;
-  return now;
-}
+// The test clock of a run: every reading, from any thread, is one step later than the one before.
+int64_t stepping_clock() { return stepping_clock_now.fetch_add(CLOCK_STEP); }
 
 [[noreturn]] void throw_program_end(int status) { throw Program_end{status}; }
 
@@ -115,6 +115,38 @@ int play_moves_from_bytes(Board& board, Bytes& bytes, int plies) {
     make_move(board, move);
   }
   return played;
+}
+
+void grant_castling(Board& board, uint8_t flags) {
+  for (int side = 0; side < 2; ++side)
+    board.can_castle[side][QUEEN_SIDE] = board.can_castle[side][KING_SIDE] = 0;
+  if (board.squares[E1] == WHITE_KING) {
+    board.can_castle[WHITE][QUEEN_SIDE] = (flags & 1) && board.squares[A1] == WHITE_ROOK;
+    board.can_castle[WHITE][KING_SIDE] = (flags & 2) && board.squares[H1] == WHITE_ROOK;
+  }
+  if (board.squares[E8] == BLACK_KING) {
+    board.can_castle[BLACK][QUEEN_SIDE] = (flags & 4) && board.squares[A8] == BLACK_ROOK;
+    board.can_castle[BLACK][KING_SIDE] = (flags & 8) && board.squares[H8] == BLACK_ROOK;
+  }
+}
+
+void position_from_bytes(Board& board, Bytes& bytes) {
+  const uint8_t flags = bytes.next();
+  const int plies = bytes.next() % 128;
+  set_initial_position(board);
+  if (flags & 0x80) {
+    const std::string code = bytes.line();
+    Board trial = board;
+    if (code.find('\0') == std::string::npos && read_forsyth_code(trial, code.c_str()) == 1 &&
+        position_is_playable(trial)) {
+      grant_castling(trial, flags);
+      complete_set_up(trial);
+      check_board(trial, "Board after the set-up");
+      board = trial;
+    }
+  }
+  if (play_moves_from_bytes(board, bytes, plies) > 0)
+    check_board(board, "Board after the generated moves");
 }
 
 }  // namespace fuzz

@@ -60,4 +60,16 @@ class Bytes {
 // the next byte; stops early where the side to move has none.  Returns the number of moves played.
 int play_moves_from_bytes(Board& board, Bytes& bytes, int plies);
 
+// The set-up's castling rule: each right of `flags` (bits 0-3: White's queen and king side,
+// Black's queen and king side) is granted only where king and rook stand at home.
+void grant_castling(Board& board, uint8_t flags);
+
+// A position taken from the front of the input, then checked:
+//   byte 0: bit 7 set: the first line after byte 1 is a Forsyth code (side letter first) to start
+//           from, taken when it reads and is playable, with the castling rights of bits 0-3;
+//           otherwise (or when it is refused) the initial position;
+//   byte 1: the number of moves (0..127) then played, each chosen among the generated moves by
+//           the next byte.
+void position_from_bytes(Board& board, Bytes& bytes);
+
 }  // namespace fuzz

@@ -81,9 +81,9 @@ int run_library(const uint8_t* data, size_t size) {
       from_memory.load_text(reinterpret_cast<const char*>(data), size, &progress);
   const int entries = from_memory.entries_read;
   from_memory.entries_read = 0;
-  fuzz::check(result.outcome == Library_outcome::loaded ||
-                  result.outcome == Library_outcome::bad_file,
-              "library from memory: neither loaded nor refused");
+  fuzz::check(
+      result.outcome == Library_outcome::loaded || result.outcome == Library_outcome::bad_file,
+      "library from memory: neither loaded nor refused");
   fuzz::check(progress.started == 1, "library progress did not begin once");
   fuzz::check(progress.finished == (result.outcome == Library_outcome::loaded ? 1 : 0),
               "library progress ended for a file that was not loaded, or not at all");

@@ -1,14 +1,9 @@
 // Fuzz target: the console's move words and the legality test on positions played from the input.
-//   byte 0: bit 7 set: the first line after byte 1 is a Forsyth code (side letter first) to start
-//           from, taken when it reads and is playable, with the castling rights of bits 0-3 where
-//           king and rook stand at home; otherwise the game starts from the initial position;
-//   byte 1: the number of moves (0..127) then played, each chosen among the generated moves by
-//           the next byte;
+//   the position as fuzz::position_from_bytes takes it from the front of the input;
 //   the rest: words, each read as a typed move.  A word that reads must name two playing squares;
 //   the legality test must leave the Board as it was and agree with the generated moves; a move
 //   it accepts is played, after which the Board must be sound and the mover's king safe.
 // At the end every piece of the side to move is tried towards every square, against the list.
-#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -21,7 +16,6 @@
 #include "fuzz/targets.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "movegen/playable.h"
 
 namespace {
 
@@ -63,39 +57,12 @@ bool judged_legal(Board& board, const Move_table& table, int16_t from, int16_t t
   return legal;
 }
 
-// The starting position: the initial one, or the input's Forsyth code when it is playable.
-void start_position(Board& board, uint8_t flags, fuzz::Bytes& bytes) {
-  set_initial_position(board);
-  if (!(flags & 0x80)) return;
-  const std::string code = bytes.line();
-  Board trial = board;
-  if (code.find('\0') != std::string::npos || read_forsyth_code(trial, code.c_str()) != 1 ||
-      !position_is_playable(trial))
-    return;
-  for (int side = 0; side < 2; ++side) trial.can_castle[side][0] = trial.can_castle[side][1] = 0;
-  if (trial.squares[E1] == WHITE_KING) {
-    trial.can_castle[WHITE][QUEEN_SIDE] = (flags & 1) && trial.squares[A1] == WHITE_ROOK;
-    trial.can_castle[WHITE][KING_SIDE] = (flags & 2) && trial.squares[H1] == WHITE_ROOK;
-  }
-  if (trial.squares[E8] == BLACK_KING) {
-    trial.can_castle[BLACK][QUEEN_SIDE] = (flags & 4) && trial.squares[A8] == BLACK_ROOK;
-    trial.can_castle[BLACK][KING_SIDE] = (flags & 8) && trial.squares[H8] == BLACK_ROOK;
-  }
-  complete_set_up(trial);
-  fuzz::check_board(trial, "Board after the set-up");
-  board = trial;
-}
-
 }  // namespace
 
 int run_moves(const uint8_t* data, size_t size) {
   fuzz::Bytes bytes(data, size);
-  const uint8_t flags = bytes.next();
-  const int plies = bytes.next() % 128;
   Board board;
-  start_position(board, flags, bytes);
-  if (fuzz::play_moves_from_bytes(board, bytes, plies) > 0)
-    fuzz::check_board(board, "Board after the generated moves");
+  fuzz::position_from_bytes(board, bytes);
 
   // The words.
   std::istringstream words(bytes.rest());

@@ -4,8 +4,9 @@
 #include <cstring>
 
 const Fuzz_target fuzz_targets[] = {{"forsyth", run_forsyth}, {"moves", run_moves},
-                                    {"console", run_console}, {"library", run_library},
-                                    {"fen", run_fen},         {nullptr, nullptr}};
+                                    {"search", run_search},   {"console", run_console},
+                                    {"library", run_library}, {"fen", run_fen},
+                                    {nullptr, nullptr}};
 
 const Fuzz_target* find_fuzz_target(const char* name) {
   for (const Fuzz_target* target = fuzz_targets; target->name != nullptr; ++target)

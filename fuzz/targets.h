@@ -16,6 +16,8 @@ int run_forsyth(const uint8_t* data, size_t size);
 // Typed move words and the legality test on positions played from the input, judged against
 // the generated moves.
 int run_moves(const uint8_t* data, size_t size);
+// The computer's choice on positions played from the input, searched a little.
+int run_search(const uint8_t* data, size_t size);
 // The whole console: menus, dialogues and games on the input as typed.
 int run_console(const uint8_t* data, size_t size);
 // The opening-library reader on the input as the whole file.
