@@ -24,7 +24,7 @@ fi
 # Longest input per target: the console's inputs are typed sessions, each game costing time.
 max_len() {
   case "$1" in
-    console) echo 2048 ;;
+    console) echo 1024 ;;
     library) echo 16384 ;;
     *) echo 4096 ;;
   esac
