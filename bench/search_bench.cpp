@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "board/platform.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "eval/evaluate.h"
-#include "search/computer_move.h"
+#include "console/computer_move.h"
 #include "search/hash_table.h"
 #include "movegen/fen.h"
 

@@ -8,11 +8,11 @@
 
 #include "board/forsyth.h"
 #include "board/squares.h"
-#include "movegen/playable.h"
 #include "console/display.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "console/settings.h"
+#include "game/settings.h"
+#include "movegen/playable.h"
 
 static constexpr int LONGEST_TYPED_CODE = 90;  // longest squares part the dialogue takes
 
@@ -52,7 +52,7 @@ void set_up_position(Board& board) {
     std::string word = read_word();
     trial = board;
     bool accepted = false;
-    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE)) {
+    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE) && !holds_nul(word)) {
       std::string code = side_letter + word;
       accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
     }

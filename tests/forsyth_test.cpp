@@ -12,7 +12,7 @@
 
 #include "board/board.h"
 #include "board/squares.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
 
