@@ -95,7 +95,7 @@ class PgnTool : public ::testing::Test {
   }
 
   Program_run pgn(const std::vector<std::string>& arguments) {
-    return run_tool(KESTRAN_PGN_BINARY, arguments);
+    return run_tool(KESTRAN_PGN_BINARY, arguments, dir.string());
   }
 };
 

@@ -240,10 +240,11 @@ inline Program_run run_game_in(const std::string& dir, const std::string& input,
   return run;
 }
 
-// Runs a built tool with the given arguments (each passed as one word, no shell) in the current
-// working directory, standard input empty; `seconds` bounds the run as in run_game_in.
+// Runs a built tool with the given arguments (each passed as one word, no shell) in `dir` (the
+// current working directory when empty), standard input empty; `seconds` bounds the run as in
+// run_game_in.
 inline Program_run run_tool(const std::string& binary, const std::vector<std::string>& arguments,
-                            unsigned seconds = 120) {
+                            const std::string& dir = "", unsigned seconds = 120) {
   char out_path[] = "/tmp/kestran_tool_out_XXXXXX";
   char err_path[] = "/tmp/kestran_tool_err_XXXXXX";
   const int out_fd = mkstemp(out_path);
@@ -255,6 +256,7 @@ inline Program_run run_tool(const std::string& binary, const std::vector<std::st
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     alarm(seconds);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
