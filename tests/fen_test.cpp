@@ -83,14 +83,18 @@ TEST(ReadFen, BuildsTheBoardTheSetUpBuilds) {
     Board read;
     std::string why;
     ASSERT_TRUE(read_fen(c.fen, read, nullptr, &why)) << c.fen << ": " << why;
-    // The same position typed at the console: side letter, then its position code.
+    // The same position typed at the console: side letter, then its position code or the FEN's
+    // placement field.
     const std::string code = test_support::code_of(read);
-    const std::string answers = std::string(1, code[0]) + " " + code.substr(1) + " " + c.answers;
-    Board typed;
-    set_initial_position(typed);
-    output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed); }); });
-    expect_same_board(read, typed, c.fen);
-    EXPECT_EQ(move_order(read), move_order(typed)) << c.fen;
+    const std::string placement = std::string(c.fen).substr(0, std::string(c.fen).find(' '));
+    for (const std::string& typed_squares : {code.substr(1), placement}) {
+      const std::string answers = std::string(1, code[0]) + " " + typed_squares + " " + c.answers;
+      Board typed;
+      set_initial_position(typed);
+      output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed); }); });
+      expect_same_board(read, typed, std::string(c.fen) + " typed as " + typed_squares);
+      EXPECT_EQ(move_order(read), move_order(typed)) << c.fen;
+    }
     EXPECT_EQ(write_fen(read), c.fen);
   }
 }
