@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +47,31 @@ const std::vector<std::pair<std::string, std::string>> EXPECTED = {
     {"line 12: unreadable record: bad position: en passant field 'bm' is not '-' or a square", ""},
 };
 
+// The figures of a searched record's line: ", value +3.49, depth 5, 72792 positions: ".
+struct Figures {
+  bool read = false;
+  int depth = 0;
+  long long positions = 0;
+};
+Figures figures_of(const std::string& line) {
+  Figures f;
+  const size_t value = line.find(", value ");
+  const size_t depth = line.find(", depth ");
+  const size_t positions = line.find(" positions: ");
+  if (value == std::string::npos || depth == std::string::npos || positions == std::string::npos)
+    return f;
+  const std::string v = line.substr(value + 8, depth - value - 8);  // "+3.49"
+  if (v.size() < 5 || (v[0] != '+' && v[0] != '-') || v[v.size() - 3] != '.') return f;
+  std::istringstream rest(
+      line.substr(depth + 8, positions - depth - 8));  // "5, 72792" or "5-, ..."
+  char comma = 0;
+  rest >> f.depth >> comma;
+  if (comma == '-') rest >> comma;
+  rest >> f.positions;
+  f.read = comma == ',' && !rest.fail() && rest.peek() == EOF;
+  return f;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -75,8 +99,6 @@ TEST_F(EpdTool, FixedDepthSuite) {
   EXPECT_EQ(run.status, 1) << "unreadable records give status 1";
   const std::vector<std::string> lines = lines_of(run.output);
   ASSERT_EQ(lines.size(), EXPECTED.size() + 1) << run.output;
-  const std::regex searched(
-      ".*, value [+-][0-9]+\\.[0-9][0-9], depth ([0-9]+)-?, ([0-9]+) positions: .*");
   long long positions = 0;
   for (size_t i = 0; i < EXPECTED.size(); ++i) {
     const std::string& line = lines[i];
@@ -89,19 +111,21 @@ TEST_F(EpdTool, FixedDepthSuite) {
     EXPECT_TRUE(line.size() >= end.size() &&
                 line.compare(line.size() - end.size(), end.size(), end) == 0)
         << line;
-    std::smatch figures;
-    ASSERT_TRUE(std::regex_match(line, figures, searched)) << line;
-    EXPECT_LE(std::stoi(figures[1]), 5) << line;
-    positions += std::stoll(figures[2]);
+    // ", value +3.49, depth 5, 72792 positions: "
+    const Figures figures = figures_of(line);
+    ASSERT_TRUE(figures.read) << line;
+    EXPECT_GE(figures.depth, 1) << line;
+    EXPECT_LE(figures.depth, 5) << line;
+    positions += figures.positions;
   }
   // The summary counts the searched records and adds up their positions.
-  std::smatch summary;
-  ASSERT_TRUE(std::regex_match(
-      lines.back(), summary,
-      std::regex("Solved: 5 of 5 \\(6 unreadable records not counted\\), ([0-9]+) positions "
-                 "evaluated, [0-9]+\\.[0-9] seconds")))
-      << lines.back();
-  EXPECT_EQ(std::stoll(summary[1]), positions);
+  const std::string head = "Solved: 5 of 5 (6 unreadable records not counted), ";
+  const std::string& summary = lines.back();
+  ASSERT_EQ(summary.rfind(head, 0), 0u) << summary;
+  const size_t words = summary.find(" positions evaluated, ");
+  ASSERT_NE(words, std::string::npos) << summary;
+  EXPECT_EQ(summary.substr(head.size(), words - head.size()), std::to_string(positions));
+  EXPECT_EQ(summary.substr(summary.size() - 8), " seconds") << summary;
 }
 
 // A time per position: the same lines, status 0 when every record could be read.
