@@ -3,13 +3,14 @@
 // (end of input) is handed back by the exit hook; every search stops at its first chance on the
 // stepping clock.  The run happens in the target's own working directory, which holds a link
 // "full" to /dev/full (a file that takes no data) and a directory "dir" (a name that cannot be
-// opened); every '/' of the input is read as '_', so that no file name leaves the directory, and
-// the files a run made are removed after it.  Faults: a crash or a sanitizer report, an end with
-// a status other than 0, a corrupt cell drawn, a piece without a letter, a line on standard error
-// that the console never writes, an unsound game Board.
+// opened); every '/' of a word typed for a file name is read as '_', so that no file name leaves
+// the directory, and the files a run made are removed after it.  Faults: a crash or a sanitizer
+// report, an end with a status other than 0, a corrupt cell drawn, a piece without a letter, a line
+// on standard error that the console never writes, an unsound game Board.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,63 @@
 #include "search/hash_table.h"
 
 namespace {
+
+// Standard output of a session, kept whole so that the input can see which question was asked.
+class Session_output final : public std::streambuf {
+ public:
+  std::string text;  // everything written so far
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    text.append(data, size_t(count));
+    return count;
+  }
+};
+
+// The input of a session, handed out one character at a time.  The word that answers the
+// file-name question has each '/' read as '_'.
+class Session_input final : public std::streambuf {
+ public:
+  Session_input(const std::string& typed, const Session_output& output)
+      : typed_(typed), output_(output) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == typed_.size()) return traits_type::eof();
+    char c = typed_[next_++];
+    // 1. The question just asked, once per new output.
+    if (output_.text.size() != seen_) {
+      seen_ = output_.text.size();
+      static const std::string question = "Input the file name of where to put the list of moves: ";
+      naming_ = seen_ >= question.size() &&
+                output_.text.compare(seen_ - question.size(), question.size(), question) == 0;
+      in_word_ = false;
+    }
+    // 2. Within the name: from its first character up to the blank after it.
+    if (naming_) {
+      const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+      if (!blank) in_word_ = true;
+      if (blank && in_word_) naming_ = false;
+      if (c == '/') c = '_';
+    }
+    current_ = c;
+    setg(&current_, &current_, &current_ + 1);
+    return traits_type::to_int_type(c);
+  }
+
+ private:
+  const std::string& typed_;      // the input
+  const Session_output& output_;  // what the console wrote so far
+  size_t next_ = 0;               // characters of the input handed out
+  size_t seen_ = 0;               // output size when last looked at
+  bool naming_ = false;           // the characters go to a file name
+  bool in_word_ = false;          // the name has begun
+  char current_ = 0;              // the character handed out last
+};
 
 // The working directory with its two fixtures, and the shipped library loaded, once per process.
 void prepare_process() {
@@ -80,17 +138,16 @@ void check_errors(const std::string& text) {
 
 int run_console(const uint8_t* data, size_t size) {
   prepare_process();
-  std::string typed(reinterpret_cast<const char*>(data), size);
-  for (char& c : typed)
-    if (c == '/') c = '_';
+  const std::string typed(reinterpret_cast<const char*>(data), size);
 
   // 1. The console as at start-up, on the input, its output kept.
   fuzz::Run_guard guard;
   reset_console();
-  std::istringstream in(typed);
-  std::ostringstream out, errors;
-  std::streambuf* const saved_in = std::cin.rdbuf(in.rdbuf());
-  std::streambuf* const saved_out = std::cout.rdbuf(out.rdbuf());
+  Session_output out;
+  Session_input in(typed, out);
+  std::ostringstream errors;
+  std::streambuf* const saved_in = std::cin.rdbuf(&in);
+  std::streambuf* const saved_out = std::cout.rdbuf(&out);
   std::streambuf* const saved_errors = std::cerr.rdbuf(errors.rdbuf());
 
   // 2. The main menu until Quit or the end of the input.
@@ -109,7 +166,7 @@ int run_console(const uint8_t* data, size_t size) {
   std::cout.clear();
   std::cerr.clear();
   fuzz::check(status == 0, "the console ended with a status other than 0", std::to_string(status));
-  check_output(out.str(), "standard output");
+  check_output(out.text, "standard output");
   check_output(errors.str(), "standard error");
   check_errors(errors.str());
   fuzz::check_board(game_board, "game Board after the session");

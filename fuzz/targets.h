@@ -22,8 +22,15 @@ int run_search(const uint8_t* data, size_t size);
 int run_console(const uint8_t* data, size_t size);
 // The opening-library reader on the input as the whole file.
 int run_library(const uint8_t* data, size_t size);
-// Positions in the standard FEN notation, with moves played from the position.
+// Positions in the standard FEN notation, written back and read again, with moves played from
+// the position.
 int run_fen(const uint8_t* data, size_t size);
+// SAN moves read and written on positions played from the input.
+int run_san(const uint8_t* data, size_t size);
+// Move-list files turned into PGN, whose moves are replayed.
+int run_pgn(const uint8_t* data, size_t size);
+// EPD records, one a line.
+int run_epd(const uint8_t* data, size_t size);
 
 extern const Fuzz_target fuzz_targets[];  // every target, ended by a null name
 // The target of this name, or null.
