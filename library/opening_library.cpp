@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "board/board.h"
 #include "board/make_move.h"
@@ -18,10 +19,18 @@
 
 namespace {
 
-// ---- Error reports: both end the program while it starts.
+// ---- Error reports: both end the program while it starts, unless the library is loaded quietly.
 
-// Writes the report, flushes both streams and exits with status 1.
+bool quiet_loading = false;  // set while load_quietly reads: no progress text, errors thrown
+
+// The report of a quiet load, thrown to load_quietly.
+struct Library_error {
+  std::string text;  // the report as the program would have written it
+};
+
+// Writes the report, flushes both streams and exits with status 1 (a quiet load gets it thrown).
 [[noreturn]] void fail_loading(const char* text) {
+  if (quiet_loading) throw Library_error{text};
   std::fflush(stdout);
   std::fputs(text, stderr);
   std::fflush(stderr);
@@ -238,22 +247,61 @@ void Opening_library::read_opening_library(const char* path) {
   set_initial_position(start);
 
   // 2. No file means no library, silently.
-  std::FILE* file = std::fopen(path, "r");
+  std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
   if (file == nullptr) return;
 
   // 3. The progress text; a dot follows for every tenth legal entry.
-  std::fputs("Reading opening library", stdout);
-  std::fflush(stdout);
+  if (!quiet_loading) {
+    std::fputs("Reading opening library", stdout);
+    std::fflush(stdout);
+  }
 
   // 4. Each entry that no line in progress takes starts a new line from the initial position.
+  //    A quiet load's error passes through here: the file is closed on the way.
+  struct File_closer {
+    std::FILE* file;
+    ~File_closer() { std::fclose(file); }
+  } closer{file};
   Library_entry entry;
   read_library_entry(file, entry);
   while (entry.number != 0) read_library_line(file, start, entry);
 
   // 5. Done.
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
-  std::fclose(file);
+  if (!quiet_loading) {
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+}
+
+bool Opening_library::load_quietly(const char* path, std::string* why) {
+  // 1. A file that cannot be opened.
+  std::FILE* probe = std::fopen(path, "r");
+  if (probe == nullptr) {
+    free_tree(root);
+    root = nullptr;
+    if (why != nullptr) *why = std::string("cannot open ") + path;
+    return false;
+  }
+  std::fclose(probe);
+  // 2. The reading, with errors thrown back here instead of ending the program; a broken file
+  //    leaves no half-read library behind.
+  quiet_loading = true;
+  try {
+    read_opening_library(path);
+  } catch (const Library_error& error) {
+    quiet_loading = false;
+    free_tree(root);
+    root = nullptr;
+    if (why != nullptr) {
+      *why = error.text;
+      for (char& c : *why)
+        if (c == '\n') c = ' ';
+      while (!why->empty() && why->back() == ' ') why->pop_back();
+    }
+    return false;
+  }
+  quiet_loading = false;
+  return true;
 }
 
 // The entries of a line arrive in a depth-first walk of the move tree; each call handles one
@@ -261,8 +309,13 @@ void Opening_library::read_opening_library(const char* path) {
 // current line, one pooled Board per move.
 void Opening_library::read_library_line(std::FILE* file, const Board& position,
                                         Library_entry& entry) {
-  // 1. A Board of our own for this move, so the caller's position stays as it is.
-  Board* board = new_board();
+  // 1. A Board of our own for this move, so the caller's position stays as it is; it goes back
+  //    to the pool on leaving, also when a quiet load's error passes through.
+  struct Pooled_board {
+    Board* board;
+    ~Pooled_board() { free_board(board); }
+  } pooled{new_board()};
+  Board* board = pooled.board;
   if (board == nullptr) out_of_memory();
   *board = position;
 
@@ -271,7 +324,7 @@ void Opening_library::read_library_line(std::FILE* file, const Board& position,
 
   // 3. Progress: a dot after every tenth legal entry.
   ++entries_read;
-  if (entries_read % 10 == 0) {
+  if (entries_read % 10 == 0 && !quiet_loading) {
     std::fputc('.', stdout);
     std::fflush(stdout);
   }
@@ -301,7 +354,6 @@ void Opening_library::read_library_line(std::FILE* file, const Board& position,
   }
 
   // 9. Anything else belongs to an earlier move of the line, or starts a new one.
-  free_board(board);
 }
 
 void Opening_library::add_library_move(const Board& board, int16_t from, int16_t to,

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "board/board.h"
 #include "movegen/move_list.h"
@@ -48,7 +49,7 @@ struct Opening_library {
   int32_t entries_read;    // entries found legal so far, for the progress dots
 
   Opening_library();                           // reads "openlibr.bok" from the working directory
-  explicit Opening_library(const char* path);  // reads the library file at `path`
+  explicit Opening_library(const char* path);  // reads the library file at `path` (none: empty)
   ~Opening_library();
   Opening_library(const Opening_library&) = delete;
   Opening_library& operator=(const Opening_library&) = delete;
@@ -57,6 +58,10 @@ struct Opening_library {
   // file that cannot be opened leaves the library empty and writes nothing; an error in the file
   // ends the program with status 1.
   void read_opening_library(const char* path);
+  // The same reading without any output and without ending the program: false, with the library
+  // left empty and a one-line reason in *why (if given), when the file cannot be opened or breaks
+  // the format.
+  bool load_quietly(const char* path, std::string* why);
   // Reads `entry`, played from `position`, and its whole subtree of continuations and
   // alternatives; leaves the first entry not consumed in `entry` (number 0 at the end).
   void read_library_line(std::FILE* file, const Board& position, Library_entry& entry);
