@@ -17,7 +17,7 @@
 #include "game/settings.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(UserMove, WordForms) {
 }
 
 TEST_F(UserMove, CastlingIsTheKingsTwoFileMove) {
-  ASSERT_TRUE(set_board_from_fen(game_board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1"));
+  ASSERT_TRUE(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", game_board));
   user_turn("e1g1\n");
   EXPECT_EQ(game_board.squares[G1], WHITE_KING);
   EXPECT_EQ(game_board.squares[F1], WHITE_ROOK);

@@ -20,7 +20,7 @@
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -379,10 +379,9 @@ TEST(LibraryLookup, UnknownOrAllZeroPositionsReturnNothing) {
   Board start;
   set_initial_position(start);
   Board black_to_move;  // the initial placement, but with Black to move: another position
-  ASSERT_TRUE(set_board_from_fen(black_to_move,
-                                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
+  ASSERT_TRUE(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", black_to_move));
   Board outside;  // a position no line reaches
-  ASSERT_TRUE(set_board_from_fen(outside, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+  ASSERT_TRUE(read_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", outside));
 
   const std::vector<std::pair<const Opening_library*, const Board*>> misses = {
       {&loaded.library, &start},

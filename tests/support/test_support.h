@@ -27,7 +27,7 @@
 #include "console/game_end.h"
 #include "game/settings.h"
 #include "movegen/move_list.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace test_support {
 
@@ -60,7 +60,27 @@ inline bool is_playing_square(int cell) {
 // A Board set from a FEN; a FEN the reader refuses fails the test.
 inline Board from_fen(const char* fen) {
   Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
+  std::string why;
+  EXPECT_TRUE(read_fen(fen, board, nullptr, &why)) << fen << ": " << why;
+  return board;
+}
+
+// A Board from a FEN whose position may be one that no game reaches, such as the side not to
+// move in check (the FEN reader refuses those): a fixture for the attack maps, the check test and
+// the evaluation.  Only placement and side are read; the Board is completed as the set-up does.
+inline Board fixture_from_fen(const char* fen) {
+  Board board;
+  for (int16_t& cell : board.squares) cell = BORDER;
+  const std::string text = fen;
+  const size_t space = text.find(' ');
+  std::string why;
+  EXPECT_TRUE(read_fen_placement(text.substr(0, space).c_str(), board, &why)) << fen << ": " << why;
+  EXPECT_TRUE(space != std::string::npos && (text[space + 1] == 'w' || text[space + 1] == 'b'))
+      << fen;
+  board.side_to_move = space != std::string::npos && text[space + 1] == 'b' ? BLACK : WHITE;
+  for (int side = 0; side < 2; ++side)
+    board.can_castle[side][QUEEN_SIDE] = board.can_castle[side][KING_SIDE] = 0;
+  complete_set_up(board);
   return board;
 }
 
@@ -93,7 +113,7 @@ inline int pool_size() {
 // code as its only position, no repetition list, no half-move towards the fifty, move 1.
 inline void start_game_from_fen(const char* fen) {
   clear_position_history();
-  ASSERT_TRUE(set_board_from_fen(game_board, fen));
+  ASSERT_TRUE(read_fen(fen, game_board));
   game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
   forsyth_code(game_board, code);
