@@ -46,8 +46,10 @@ class Uci : public ::testing::Test {
     dir_ = make_temp_dir("kestran_uci_");
     ASSERT_FALSE(dir_.empty());
   }
+  // The engine writes nothing on standard error (no sanitizer report either).
   void TearDown() override {
     engine_.reset();
+    EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
     std::filesystem::remove_all(dir_);
   }
   Program_session& engine() {
@@ -373,6 +375,7 @@ TEST_F(Uci, InfiniteWaitsForStop) {
 TEST_F(Uci, QuitAndEndOfInputDuringASearch) {
   for (const char* end : {"quit", ""}) {
     engine_.reset();
+    EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
     engine().send("setoption name OwnBook value false");
     engine().send("position startpos");
     engine().send("go infinite");
