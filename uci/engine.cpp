@@ -86,11 +86,21 @@ void refresh_book() {
   book_stale = false;
   book_loaded = false;
   if (options.book_file.empty()) {
-    opening_library.read_opening_library(nullptr);
+    opening_library.load_text("", 0, nullptr);
     return;
   }
+  const Library_result result = opening_library.load_file(options.book_file.c_str(), nullptr);
+  book_loaded = result.outcome == Library_outcome::loaded;
   std::string why;
-  book_loaded = opening_library.load_quietly(options.book_file.c_str(), &why);
+  if (result.outcome == Library_outcome::no_file) why = "cannot open " + options.book_file;
+  if (result.outcome == Library_outcome::out_of_memory) why = "out of memory";
+  if (result.outcome == Library_outcome::bad_file) {
+    why = result.report;
+    for (char& c : why)
+      if (c == '\n') c = ' ';
+    while (!why.empty() && why.back() == ' ') why.pop_back();
+    opening_library.load_text("", 0, nullptr);  // none of a broken file is used
+  }
   if (!book_loaded) info_string("no book: " + why);
 }
 

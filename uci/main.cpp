@@ -12,7 +12,7 @@
 // Before anything allocates: memory that cannot be had ends the program with a one-line message.
 static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
 
-Opening_library opening_library(nullptr);   // empty until the BookFile option's file is read
+Opening_library opening_library;            // empty until the BookFile option's file is read
 Hash_table* hash_table = new_hash_table();  // the console's table until the Hash option says more
 Board game_board;                           // the position the GUI set up
 
