@@ -28,16 +28,25 @@ pgn="$out/games.pgn"
 rm -f "$pgn"
 cd "$out"
 
-# 1. The match.  xboard saves every game when it ends and exits after the last one; a match
+# 1. The opponent, without xboard's "computer" command (which now and then makes Fairy-Max crash
+#    at the start of a game; it only tells the engine that its opponent is a program).
+opponent="$out/fairymax"
+cat >"$opponent" <<'WRAPPER'
+#!/bin/sh
+grep --line-buffered -vx computer | exec fairymax "$@"
+WRAPPER
+chmod +x "$opponent"
+
+# 2. The match.  xboard saves every game when it ends and exits after the last one; a match
 #    that outlives ten minutes a game is ended (and fails the check below).
 status=0
 timeout --kill-after=10 $((games * 600)) xvfb-run -a xboard -noGUI -xexit \
-  -saveSettingsOnExit false -fcp "$engine" -fd "$book_folder" -fUCI -scp fairymax -sd "$out" \
+  -saveSettingsOnExit false -fcp "$engine" -fd "$book_folder" -fUCI -scp "$opponent" -sd "$out" \
   -tc "$time_control" -mps "$moves" -mg "$games" -sgf "$pgn" -autoCallFlag true -xponder \
   -debug -nameOfDebugFile "$out/xboard-debug.txt" >"$out/xboard.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then echo "xboard ended with status $status" >&2; fi
 
-# 2. The games: one line each with the engine's colour, the result and the closing comment.
+# 3. The games: one line each with the engine's colour, the result and the closing comment.
 [ -s "$pgn" ] || { echo "no games saved" >&2; exit 1; }
 summary=$(tr '\n' ' ' <"$pgn" | sed 's/\[Event /\n[Event /g' | awk 'NF {
   white = $0; sub(/.*\[White "/, "", white); sub(/".*/, "", white)
@@ -48,7 +57,7 @@ summary=$(tr '\n' ' ' <"$pgn" | sed 's/\[Event /\n[Event /g' | awk 'NF {
 }')
 echo "$summary"
 
-# 3. The verdicts.
+# 4. The verdicts.
 played=0 failures=0 points=0
 while IFS='|' read -r side result comment; do
   played=$((played + 1))
