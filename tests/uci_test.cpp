@@ -53,7 +53,7 @@ class Uci : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
   Program_session& engine() {
-    if (!engine_) engine_ = std::make_unique<Program_session>(KESTRAN_UCI_BINARY, dir_);
+    if (!engine_) engine_ = std::make_unique<Program_session>(binary_, dir_);
     return *engine_;
   }
   // Sends the line and then `isready`; returns what came before `readyok`.
@@ -73,6 +73,7 @@ class Uci : public ::testing::Test {
   // The engine without its library.
   void without_book() { EXPECT_TRUE(ask("setoption name OwnBook value false").empty()); }
 
+  std::string binary_ = KESTRAN_UCI_BINARY;  // the program under test
   std::string dir_;
   std::unique_ptr<Program_session> engine_;
 };
@@ -105,9 +106,7 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Hash type spin default 6 min 1 max 1024",
       "uciok"};
   EXPECT_EQ(lines, expected);
-  // No library in the folder: said once, when the engine first gets ready.
-  EXPECT_EQ(ask("ucinewgame"),
-            std::vector<std::string>{"info string no book: cannot open openlibr.bok"});
+  // No library in the folder, but the build tree's beside the program: nothing to say.
   EXPECT_TRUE(ask("ucinewgame").empty());
   engine().send("quit");
   EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0);
@@ -411,6 +410,20 @@ TEST_F(Uci, LibraryMovesAndBookFiles) {
   EXPECT_EQ(broken[0], "info string no book: There has been an error in the openings file. "
                        "The problem occurred at the following entry: zzzz");
   lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
+// The library from the working folder first, else from the build tree's data folder beside the
+// program; a program with neither says so once and plays on.
+TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
+  EXPECT_EQ(search("position startpos", "go depth 3")[0], "info string book move");
+  engine_.reset();
+  binary_ = dir_ + "/kestran-uci";
+  std::filesystem::copy_file(KESTRAN_UCI_BINARY, binary_);
+  EXPECT_EQ(ask("isready"), std::vector<std::string>{"info string no book: openlibr.bok is "
+                                                     "neither in the working folder nor installed"});
+  EXPECT_TRUE(ask("isready").empty());
+  const std::vector<std::string> lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
 }
 

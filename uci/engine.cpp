@@ -18,6 +18,7 @@
 #include "game/clock.h"
 #include "game/computer_turn.h"
 #include "game/settings.h"
+#include "library/library_location.h"
 #include "library/opening_library.h"
 #include "movegen/killers.h"
 #include "search/hash_table.h"
@@ -51,9 +52,11 @@ constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;   // milliseconds kept back from e
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;     // the most that can be kept back
 constexpr int64_t MAX_SEED = 2147483647;        // the largest seed
 
+constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
+
 struct Options {
   bool own_book = true;                           // play library moves
-  std::string book_file = "openlibr.bok";         // the library file, from the working directory
+  std::string book_file = DEFAULT_BOOK_FILE;      // the library file, from the working directory
   int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;  // milliseconds kept back from every clock
   int64_t seed = 0;                               // 0: seeded from the clock
   int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
@@ -79,6 +82,14 @@ void seed_choices() {
                                 : unsigned(wall_clock_seconds()));
 }
 
+// Whether a file at `path` can be opened for reading.
+bool file_exists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 // Reads the library file when it is wanted and not yet read; a file that cannot be read gives
 // one line and the engine plays on without a library.
 void refresh_book() {
@@ -89,10 +100,22 @@ void refresh_book() {
     opening_library.load_text("", 0, nullptr);
     return;
   }
-  const Library_result result = opening_library.load_file(options.book_file.c_str(), nullptr);
+  // The default name is looked for in the working folder, then in the installed data folder,
+  // then in the data folder of a build tree beside the program.
+  std::string path = options.book_file;
+  if (path == DEFAULT_BOOK_FILE && !file_exists(path)) {
+    path = installed_library_path();
+    if (path.empty()) path = build_tree_library_path();
+    if (path.empty()) {
+      info_string("no book: " + options.book_file +
+                  " is neither in the working folder nor installed");
+      return;
+    }
+  }
+  const Library_result result = opening_library.load_file(path.c_str(), nullptr);
   book_loaded = result.outcome == Library_outcome::loaded;
   std::string why;
-  if (result.outcome == Library_outcome::no_file) why = "cannot open " + options.book_file;
+  if (result.outcome == Library_outcome::no_file) why = "cannot open " + path;
   if (result.outcome == Library_outcome::out_of_memory) why = "out of memory";
   if (result.outcome == Library_outcome::bad_file) {
     why = result.report;
