@@ -299,19 +299,20 @@ TEST_F(Uci, EveryGoFormEndsWithALegalMove) {
   const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
   struct Case {
     const char* go;
-    int64_t most_ms;  // the bestmove comes within this
+    int64_t most_ms;  // the bestmove comes within this: the clock given, or the move time with
+                      // room for a loaded machine
   };
   const Case cases[] = {
       {"go depth 3", 20000},
       {"go nodes 20000", 20000},
-      {"go movetime 300", 1300},
-      {"go wtime 2000 btime 2000", 1500},
-      {"go wtime 100 btime 100", 500},
-      {"go wtime 0 btime 0", 500},
-      {"go wtime 3000 btime 3000 winc 100 binc 100", 1500},
-      {"go wtime 5000 btime 5000 movestogo 2", 3500},
+      {"go movetime 300", 600},
+      {"go wtime 2000 btime 2000", 2000},
+      {"go wtime 100 btime 100", 100},
+      {"go wtime 0 btime 0", 200},
+      {"go wtime 3000 btime 3000 winc 100 binc 100", 3000},
+      {"go wtime 5000 btime 5000 movestogo 2", 5000},
       {"go wtime 60000 btime 60000 movestogo 40 depth 2", 5000},
-      {"go btime 100 wtime 100000 winc 0 binc 0 movetime 200", 1200},
+      {"go btime 100 wtime 100000 winc 0 binc 0 movetime 200", 500},
   };
   for (const Case& c : cases) {
     engine().send(position);
