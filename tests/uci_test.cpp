@@ -113,12 +113,12 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
 }
 
 TEST_F(Uci, GoodOptionsAreTakenSilently) {
-  for (const char* line : {"setoption name BookFile value <empty>",
-                           "setoption name OwnBook value false", "setoption name ownbook value true",
-                           "setoption name Move Overhead value 0",
-                           "setoption name Move Overhead value 5000", "setoption name Seed value 0",
-                           "setoption name Seed value 2147483647", "setoption name Hash value 1",
-                           "setoption name Hash value 12"})
+  for (const char* line :
+       {"setoption name BookFile value <empty>", "setoption name OwnBook value false",
+        "setoption name ownbook value true", "setoption name Move Overhead value 0",
+        "setoption name Move Overhead value 5000", "setoption name Seed value 0",
+        "setoption name Seed value 2147483647", "setoption name Hash value 1",
+        "setoption name Hash value 12"})
     EXPECT_TRUE(ask(line).empty()) << line;
   // The bigger table still searches.
   without_book();
@@ -253,8 +253,8 @@ TEST_F(Uci, UnderPromotionHoldsTheChosenPiece) {
   };
   for (const Case& c : cases) {
     const std::string played = last_depth_line(search(c.moves, "go depth 4"));
-    const std::string set_up = last_depth_line(search(std::string("position fen ") + c.fen,
-                                                      "go depth 4"));
+    const std::string set_up =
+        last_depth_line(search(std::string("position fen ") + c.fen, "go depth 4"));
     EXPECT_EQ(field(played, "score"), field(set_up, "score")) << c.moves;
     EXPECT_EQ(words_of(played)[4], words_of(set_up)[4]) << c.moves;
     EXPECT_EQ(field(played, "nodes"), field(set_up, "nodes")) << c.moves;
@@ -348,8 +348,7 @@ TEST_F(Uci, StopAndIsreadyDuringAnInfiniteSearch) {
   lines.pop_back();
   for (const std::string& line : lines) EXPECT_EQ(line.rfind("info", 0), 0u) << line;
   EXPECT_EQ(ask("go depth 1").back(), "info string go refused: a search is running");
-  EXPECT_EQ(ask("position startpos").back(),
-            "info string position refused: a search is running");
+  EXPECT_EQ(ask("position startpos").back(), "info string position refused: a search is running");
   start = now_ms();
   engine().send("stop");
   lines = engine().read_until("bestmove", ANSWER_MS);
@@ -408,8 +407,9 @@ TEST_F(Uci, LibraryMovesAndBookFiles) {
   std::ofstream(dir_ + "/broken.bok") << "1 w e2e4 5\n1 b zzzz 5\n";
   const std::vector<std::string> broken = ask("setoption name BookFile value broken.bok");
   ASSERT_EQ(broken.size(), 1u);
-  EXPECT_EQ(broken[0], "info string no book: There has been an error in the openings file. "
-                       "The problem occurred at the following entry: zzzz");
+  EXPECT_EQ(broken[0],
+            "info string no book: There has been an error in the openings file. "
+            "The problem occurred at the following entry: zzzz");
   lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
 }
@@ -421,8 +421,9 @@ TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
   engine_.reset();
   binary_ = dir_ + "/kestran-uci";
   std::filesystem::copy_file(KESTRAN_UCI_BINARY, binary_);
-  EXPECT_EQ(ask("isready"), std::vector<std::string>{"info string no book: openlibr.bok is "
-                                                     "neither in the working folder nor installed"});
+  EXPECT_EQ(ask("isready"),
+            std::vector<std::string>{"info string no book: openlibr.bok is "
+                                     "neither in the working folder nor installed"});
   EXPECT_TRUE(ask("isready").empty());
   const std::vector<std::string> lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");

@@ -46,11 +46,11 @@ void info_string(const std::string& text) {
 
 // ---- The options.
 
-constexpr int64_t DEFAULT_HASH_MB = 6;          // megabytes of the console's table (100000 entries)
-constexpr int64_t MAX_HASH_MB = 1024;           // the largest table offered
-constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;   // milliseconds kept back from every clock
-constexpr int64_t MAX_MOVE_OVERHEAD = 5000;     // the most that can be kept back
-constexpr int64_t MAX_SEED = 2147483647;        // the largest seed
+constexpr int64_t DEFAULT_HASH_MB = 6;         // megabytes of the console's table (100000 entries)
+constexpr int64_t MAX_HASH_MB = 1024;          // the largest table offered
+constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from every clock
+constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
+constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
@@ -62,9 +62,9 @@ struct Options {
   int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
 };
 
-Options options;          // the options in force
-bool book_stale = true;   // the library does not yet hold options.book_file
-bool book_loaded = false; // the library holds the file's lines
+Options options;           // the options in force
+bool book_stale = true;    // the library does not yet hold options.book_file
+bool book_loaded = false;  // the library holds the file's lines
 
 void print_options() {
   send("option name OwnBook type check default true");
@@ -78,8 +78,7 @@ void print_options() {
 
 // Seeds the random choices: the Seed option, or the clock when it is 0.
 void seed_choices() {
-  seed_random(options.seed != 0 ? unsigned(options.seed)
-                                : unsigned(wall_clock_seconds()));
+  seed_random(options.seed != 0 ? unsigned(options.seed) : unsigned(wall_clock_seconds()));
 }
 
 // Whether a file at `path` can be opened for reading.
@@ -202,8 +201,8 @@ void set_option(const std::vector<std::string>& words) {
     seed_choices();
   } else if (key == "hash") {
     if (!parse_number(value, 1, MAX_HASH_MB, &number)) {
-      info_string("setoption: Hash takes 1 to " + std::to_string(MAX_HASH_MB) + ", not '" +
-                  value + "'");
+      info_string("setoption: Hash takes 1 to " + std::to_string(MAX_HASH_MB) + ", not '" + value +
+                  "'");
       return;
     }
     if (number != options.hash_mb) {
@@ -223,10 +222,10 @@ int64_t uci_clock() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::thread searcher;                // the search thread of the last `go`
+std::thread searcher;                  // the search thread of the last `go`
 std::atomic<bool> stop_search{false};  // set by `stop` and `quit`: the search ends at once
 std::atomic<bool> search_done{true};   // the search thread has finished with the game Board
-bool wait_for_stop = false;          // `go infinite`: bestmove only after `stop`
+bool wait_for_stop = false;            // `go infinite`: bestmove only after `stop`
 
 bool searching() { return searcher.joinable() && !search_done.load(); }
 
@@ -298,45 +297,59 @@ void search_thread(Turn_request request) {
 
 // The words of a `go` line turned into the search's limits.
 struct Go_words {
-  int64_t time[2] = {-1, -1};       // wtime, btime (-1: not given)
-  int64_t increment[2] = {0, 0};    // winc, binc
-  int64_t moves_to_go = 0;          // 0: not given
-  int64_t move_time = -1;           // -1: not given
-  int64_t depth = 0;                // 0: not given
-  int64_t nodes = 0;                // 0: not given
+  int64_t time[2] = {-1, -1};     // wtime, btime (-1: not given)
+  int64_t increment[2] = {0, 0};  // winc, binc
+  int64_t moves_to_go = 0;        // 0: not given
+  int64_t move_time = -1;         // -1: not given
+  int64_t depth = 0;              // 0: not given
+  int64_t nodes = 0;              // 0: not given
   bool infinite = false;
 };
 
 // Reads the words; a bad one is reported and skipped, and the search goes ahead with the rest.
 Go_words read_go(const std::vector<std::string>& words) {
   Go_words go;
+  // The words that take a number, where it goes and its least value.
+  struct Numbered {
+    const char* word;
+    int64_t* target;
+    int64_t least;
+  };
+  const Numbered numbered[] = {
+      {"wtime", &go.time[WHITE], INT32_MIN},
+      {"btime", &go.time[BLACK], INT32_MIN},
+      {"winc", &go.increment[WHITE], 0},
+      {"binc", &go.increment[BLACK], 0},
+      {"movestogo", &go.moves_to_go, 1},
+      {"movetime", &go.move_time, 0},
+      {"depth", &go.depth, 1},
+      {"nodes", &go.nodes, 1},
+  };
+  auto find = [&](const std::string& word) -> const Numbered* {
+    for (const Numbered& entry : numbered)
+      if (word == entry.word) return &entry;
+    return nullptr;
+  };
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == "infinite") {
       go.infinite = true;
       continue;
     }
-    int64_t* target = nullptr;
-    int64_t low = 0;
-    if (word == "wtime") target = &go.time[WHITE], low = INT32_MIN;
-    else if (word == "btime") target = &go.time[BLACK], low = INT32_MIN;
-    else if (word == "winc") target = &go.increment[WHITE];
-    else if (word == "binc") target = &go.increment[BLACK];
-    else if (word == "movestogo") target = &go.moves_to_go, low = 1;
-    else if (word == "movetime") target = &go.move_time;
-    else if (word == "depth") target = &go.depth, low = 1;
-    else if (word == "nodes") target = &go.nodes, low = 1;
-    if (target == nullptr) {
+    const Numbered* entry = find(word);
+    if (entry == nullptr) {
       info_string("go: unknown word " + word);
       continue;
     }
+    // A missing number is reported; the next word is read as a word of its own if it is one.
     int64_t value = 0;
-    if (i + 1 >= words.size() || !parse_number(words[i + 1], low, INT64_MAX / 1000, &value)) {
+    const bool has_next = i + 1 < words.size();
+    if (!has_next || !parse_number(words[i + 1], entry->least, INT64_MAX / 1000, &value)) {
       info_string("go: bad value for " + word);
-      if (i + 1 < words.size()) ++i;
+      if (has_next && find(words[i + 1]) == nullptr && words[i + 1] != "infinite") ++i;
       continue;
     }
-    *target = value;
+    *entry->target = value;
     ++i;
   }
   return go;

@@ -9,8 +9,8 @@
 
 // A move as UCI writes it: from-square, to-square and a promotion piece letter (q r b n) or 0.
 struct Uci_move {
-  int16_t from;
-  int16_t to;
+  int16_t from;    // square of the moving piece
+  int16_t to;      // square it moves to
   char promotion;  // the piece a pawn becomes, 0 for no promotion
 };
 
