@@ -83,14 +83,18 @@ TEST(ReadFen, BuildsTheBoardTheSetUpBuilds) {
     Board read;
     std::string why;
     ASSERT_TRUE(read_fen(c.fen, read, nullptr, &why)) << c.fen << ": " << why;
-    // The same position typed at the console: side letter, then its position code.
+    // The same position typed at the console: side letter, then its position code or the FEN's
+    // placement field.
     const std::string code = test_support::code_of(read);
-    const std::string answers = std::string(1, code[0]) + " " + code.substr(1) + " " + c.answers;
-    Board typed;
-    set_initial_position(typed);
-    output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed); }); });
-    expect_same_board(read, typed, c.fen);
-    EXPECT_EQ(move_order(read), move_order(typed)) << c.fen;
+    const std::string placement = std::string(c.fen).substr(0, std::string(c.fen).find(' '));
+    for (const std::string& typed_squares : {code.substr(1), placement}) {
+      const std::string answers = std::string(1, code[0]) + " " + typed_squares + " " + c.answers;
+      Board typed;
+      set_initial_position(typed);
+      output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed); }); });
+      expect_same_board(read, typed, std::string(c.fen) + " typed as " + typed_squares);
+      EXPECT_EQ(move_order(read), move_order(typed)) << c.fen;
+    }
     EXPECT_EQ(write_fen(read), c.fen);
   }
 }
@@ -144,7 +148,6 @@ TEST(ReadFen, Refusals) {
       "4k3/8/8/8/8/8/8/3KK3 w",                    // two white kings
       "P3k3/8/8/8/8/8/8/4K3 w",                    // pawn on rank 8
       "4k3/8/8/8/8/8/8/p3K3 b",                    // pawn on rank 1
-      "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",  // fine so far, see below
       "k7/8/8/8/8/8/8/RK6 w",                      // Black, not to move, in check
       "k7/8/8/8/8/8/8/rK6 b",                      // White, not to move, in check
       "4k3/8/8/8/8/8/8/4K3 w KQX",                 // bad castling letter
@@ -160,19 +163,14 @@ TEST(ReadFen, Refusals) {
   const Board before = board;
   for (const char* fen : cases) {
     std::string why;
-    const bool accepted = read_fen(fen, board, nullptr, &why);
-    if (std::strcmp(fen, "4k3/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w") == 0) {
-      EXPECT_TRUE(accepted) << why;  // 16 white pieces are allowed
-      board = before;
-      continue;
-    }
-    EXPECT_FALSE(accepted) << fen;
+    EXPECT_FALSE(read_fen(fen, board, nullptr, &why)) << fen;
     EXPECT_FALSE(why.empty()) << fen;
     EXPECT_EQ(why.find('\n'), std::string::npos) << fen;
     expect_same_board(board, before, fen);
   }
-  // Seventeen pieces: a seventeenth white piece (the board has room, the piece list does not).
+  // Sixteen pieces a side fit the piece lists; a seventeenth does not.
   std::string why;
+  EXPECT_TRUE(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", board, nullptr, &why));
   EXPECT_FALSE(read_fen("4k3/pppppppp/8/8/8/7N/PPPPPPPP/RNBQKBNR w", board, nullptr, &why));
   EXPECT_NE(why.find("16"), std::string::npos) << why;
 }

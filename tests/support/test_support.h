@@ -243,6 +243,41 @@ inline Program_run run_game_in(const std::string& dir, const std::string& input,
   return run;
 }
 
+// Runs a built tool with the given arguments (each passed as one word, no shell) in `dir` (the
+// current working directory when empty), standard input empty; `seconds` bounds the run as in
+// run_game_in.
+inline Program_run run_tool(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& dir = "", unsigned seconds = 120) {
+  char out_path[] = "/tmp/kestran_tool_out_XXXXXX";
+  char err_path[] = "/tmp/kestran_tool_err_XXXXXX";
+  const int out_fd = mkstemp(out_path);
+  const int err_fd = mkstemp(err_path);
+  EXPECT_TRUE(out_fd >= 0 && err_fd >= 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in_fd = open("/dev/null", O_RDONLY);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    alarm(seconds);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  close(out_fd);
+  close(err_fd);
+  Program_run run{read_file(out_path), read_file(err_path),
+                  WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
+  std::remove(out_path);
+  std::remove(err_path);
+  return run;
+}
+
 // Whether a move-list entry's move text, such as "e2-e4 " or "h5xf7+", starts at `at`.
 inline bool is_move_text(const std::string& text, size_t at) {
   auto file = [](char c) { return c >= 'a' && c <= 'h'; };
