@@ -21,10 +21,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   for program in "$build"/fuzz_*; do [ -x "$program" ] && targets+=("${program##*/fuzz_}"); done
 fi
 
-# Longest input per target: the console's inputs are typed sessions, each game costing time.
+# Longest input per target: the console's and the engine's inputs are sessions, each game or
+# search costing time.
 max_len() {
   case "$1" in
-    console) echo 1024 ;;
+    console | uci) echo 1024 ;;
     library) echo 16384 ;;
     *) echo 4096 ;;
   esac

@@ -31,6 +31,8 @@ int run_san(const uint8_t* data, size_t size);
 int run_pgn(const uint8_t* data, size_t size);
 // EPD records, one a line.
 int run_epd(const uint8_t* data, size_t size);
+// The UCI engine on the input as its command lines.
+int run_uci_commands(const uint8_t* data, size_t size);
 
 extern const Fuzz_target fuzz_targets[];  // every target, ended by a null name
 // The target of this name, or null.
