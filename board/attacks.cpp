@@ -68,8 +68,20 @@ int16_t least_attacker(const Board& b, int t, int side, int16_t floor) {
 // The previous one, the floor, was the cheapest; the new one costs at least as much unless a
 // slider behind it has become direct.
 inline void refresh_wimpiest(Board& b, int square, int side) {
-  int16_t& least = b.wimpiest[side][square];
-  least = b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side, least);
+  uint8_t& entry = b.attack_map[side][bit_of(square)];
+  const int count = entry >> ATTACK_COUNT_SHIFT;
+  const int16_t least =
+      count == 0 ? NO_ATTACKER
+                 : least_attacker(b, square, side, attacker_codes[side][entry & ATTACK_KIND_MASK]);
+  const int kind = least == NO_ATTACKER ? NO_KIND : kind_of(least);
+  entry = uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
+}
+
+constexpr uint8_t ONE_ATTACKER = 1 << ATTACK_COUNT_SHIFT;  // one more attacker in an entry
+
+// The entry with its cheapest attacker lowered to `kind` when that is cheaper.
+inline uint8_t with_least(uint8_t entry, int kind) {
+  return (entry & ATTACK_KIND_MASK) > kind ? uint8_t((entry & ~ATTACK_KIND_MASK) | kind) : entry;
 }
 
 constexpr int direction_kind(int i) { return i < 4 ? DIAGONAL : STRAIGHT; }
@@ -186,9 +198,9 @@ inline void for_each_ray_through(const int16_t* sq, uint64_t occupied, int q, in
 // whose only attacker of q is a pawn, knight or king (or that has none) has no such ray.
 inline bool may_have_rays_through(const Board& b, int q) {
   constexpr int16_t non_sliders = int16_t(PAWN_MASK | KNIGHT_MASK | KING_MASK);
-  const int white = b.attackers[WHITE][q], black = b.attackers[BLACK][q];
-  return (white > 1) | ((white == 1) & !(b.wimpiest[WHITE][q] & non_sliders)) | (black > 1) |
-         ((black == 1) & !(b.wimpiest[BLACK][q] & non_sliders));
+  const int white = attack_count(b, WHITE, q), black = attack_count(b, BLACK, q);
+  return (white > 1) | ((white == 1) & !(cheapest_attacker(b, WHITE, q) & non_sliders)) |
+         (black > 1) | ((black == 1) & !(cheapest_attacker(b, BLACK, q) & non_sliders));
 }
 
 }  // namespace
@@ -250,18 +262,20 @@ void add_attacks(Board& board, int q, uint64_t occupied) {
   const bool queen = (piece & QUEEN_MASK) != 0;
 
   // 1. The piece's own attacks.
+  const int kind = kind_of(piece);
   for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
-    ++board.attackers[side][t];
-    int16_t& least = board.wimpiest[side][t];
-    if (direct) least = piece < least ? piece : least;
+    uint8_t& entry = board.attack_map[side][bit_of(t)];
+    entry = uint8_t(entry + ONE_ATTACKER);
+    if (direct) entry = with_least(entry, kind);
   });
 
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
   // counts stay, but the slider behind it stops being a direct attacker.
   if (!may_have_rays_through(board, q)) return;
   for_each_ray_through(sq, occupied, q, piece, side, [&](int t, int16_t x, int x_side, bool near) {
-    if (!(queen && x_side == side)) --board.attackers[x_side][t];
-    if (near && x == board.wimpiest[x_side][t]) refresh_wimpiest(board, t, x_side);
+    uint8_t& entry = board.attack_map[x_side][bit_of(t)];
+    if (!(queen && x_side == side)) entry = uint8_t(entry - ONE_ATTACKER);
+    if (near && kind_of(x) == (entry & ATTACK_KIND_MASK)) refresh_wimpiest(board, t, x_side);
   });
 }
 
@@ -271,6 +285,7 @@ void remove_attacks(Board& board, int q, uint64_t occupied_before) {
   const int side = side_of(piece);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool pawn = (piece & PAWN_MASK) != 0;
+  const int kind = kind_of(piece);
   const bool rays = may_have_rays_through(board, q);
   // The square counts as empty while the maps are brought up to date.
   const uint64_t occupied = occupied_before & ~square_bit(q);
@@ -279,24 +294,24 @@ void remove_attacks(Board& board, int q, uint64_t occupied_before) {
   // 1. Take away the piece's own attacks; where it was the cheapest attacker, find the next one
   // (a pawn is always the cheapest).
   for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
-    --board.attackers[side][t];
-    if (pawn || (direct && piece == board.wimpiest[side][t]))
-      refresh_wimpiest(board, t, side);
+    uint8_t& entry = board.attack_map[side][bit_of(t)];
+    entry = uint8_t(entry - ONE_ATTACKER);
+    if (pawn || (direct && kind == (entry & ATTACK_KIND_MASK))) refresh_wimpiest(board, t, side);
   });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
   if (rays)
     for_each_ray_through(sq, occupied, q, piece, side,
                          [&](int t, int16_t x, int x_side, bool near) {
-      if (!(queen && x_side == side)) ++board.attackers[x_side][t];
-      int16_t& least = board.wimpiest[x_side][t];
-      if (near) least = x < least ? x : least;
-    });
+                           uint8_t& entry = board.attack_map[x_side][bit_of(t)];
+                           if (!(queen && x_side == side)) entry = uint8_t(entry + ONE_ATTACKER);
+                           if (near) entry = with_least(entry, kind_of(x));
+                         });
 
   sq[q] = piece;
 }
 
 int in_check(const Board& board) {
   const int side = board.side_to_move;
-  return board.attackers[1 - side][board.king_square[side]] != 0 ? 1 : 0;
+  return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;
 }

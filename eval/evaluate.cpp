@@ -61,7 +61,8 @@ int32_t evaluate_position(const Board& board, int side) {
   int32_t score = for_white * board.pawn_structure_value;
 
   // 2. Centre control: every attack on d4, d5, e4, e5 is worth 4.
-  for (int16_t q : centre_squares) score += 4 * board.attackers[me][q] - 4 * board.attackers[op][q];
+  for (int16_t q : centre_squares)
+    score += 4 * attack_count(board, me, q) - 4 * attack_count(board, op, q);
 
   // 3. Castling.
   score += castling_term(board, me) - castling_term(board, op);
@@ -139,8 +140,8 @@ int32_t evaluate_position(const Board& board, int side) {
 
       if (!(piece & KING_MASK)) {
         // 5d. Exchanges on the piece's square.
-        const int32_t mine_on_q = board.attackers[me][q];
-        const int32_t theirs_on_q = board.attackers[op][q];
+        const int32_t mine_on_q = attack_count(board, me, q);
+        const int32_t theirs_on_q = attack_count(board, op, q);
         if (owner == op) {
           // The opponent's piece: pressure on it, and perhaps a capture worth making.
           if (mine_on_q > 0) {
@@ -152,8 +153,8 @@ int32_t evaluate_position(const Board& board, int side) {
               gain = piece_value(board, q);
             } else {
               const int32_t v = piece_worth(piece);
-              const int32_t a = piece_worth(board.wimpiest[me][q]);
-              const int32_t d = piece_worth(board.wimpiest[op][q]);
+              const int32_t a = piece_worth(cheapest_attacker(board, me, q));
+              const int32_t d = piece_worth(cheapest_attacker(board, op, q));
               if (mine_on_q > theirs_on_q) {
                 // More attackers than defenders: the exchange goes on while it pays.
                 if (a < v + d) {
@@ -171,7 +172,7 @@ int32_t evaluate_position(const Board& board, int side) {
         } else {
           // My piece: pressure against it, and perhaps a threat.
           score -= 4 * theirs_on_q;
-          const int16_t attacker = board.wimpiest[op][q];
+          const int16_t attacker = cheapest_attacker(board, op, q);
           if (attacker < NO_ATTACKER) {
             const int32_t v = piece_worth(piece);
             const int32_t t = piece_worth(attacker);
@@ -197,17 +198,17 @@ int32_t evaluate_position(const Board& board, int side) {
         const int watcher = (owner == me) ? op : me;
         const int32_t weight = (owner == me) ? -8 : 8;
         int32_t around = 0;
-        if (rank < 8) around += board.attackers[watcher][q + 1];
-        if (rank > 1) around += board.attackers[watcher][q - 1];
+        if (rank < 8) around += attack_count(board, watcher, q + 1);
+        if (rank > 1) around += attack_count(board, watcher, q - 1);
         if (file > 1) {
-          around += board.attackers[watcher][q - 12];
-          if (rank < 8) around += board.attackers[watcher][q - 11];
-          if (rank > 1) around += board.attackers[watcher][q - 13];
+          around += attack_count(board, watcher, q - 12);
+          if (rank < 8) around += attack_count(board, watcher, q - 11);
+          if (rank > 1) around += attack_count(board, watcher, q - 13);
         }
         if (file < 8) {
-          around += board.attackers[watcher][q + 12];
-          if (rank < 8) around += board.attackers[watcher][q + 13];
-          if (rank > 1) around += board.attackers[watcher][q + 11];
+          around += attack_count(board, watcher, q + 12);
+          if (rank < 8) around += attack_count(board, watcher, q + 13);
+          if (rank > 1) around += attack_count(board, watcher, q + 11);
         }
         score += weight * around;
       }

@@ -57,8 +57,8 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
   const int16_t mover = board.squares[from];
   const int16_t victim = board.squares[to];
   const int32_t m = piece_worth(mover);
-  const int own_to = board.attackers[side][to];
-  const int opp_to = board.attackers[other][to];
+  const int own_to = attack_count(board, side, to);
+  const int opp_to = attack_count(board, other, to);
   if (victim != EMPTY) {
     const int32_t v = piece_worth(victim);
     if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;   // safe or winning capture
@@ -66,13 +66,14 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
     // A dearer piece captures a defended piece.
     if (own_to == 1) return killer ? 4 : 5;
     if (opp_to >= own_to) return killer ? 3 : 4;
-    if (m > v + piece_worth(board.wimpiest[other][to])) return killer ? 2 : 3;
+    if (m > v + piece_worth(cheapest_attacker(board, other, to))) return killer ? 2 : 3;
     return 1;
   }
-  if (opp_to > 0 && (own_to == 1 || m - piece_worth(board.wimpiest[other][to]) > 50))
+  if (opp_to > 0 && (own_to == 1 || m - piece_worth(cheapest_attacker(board, other, to)) > 50))
     return killer ? 4 : 5;  // move into attack
-  if (board.attackers[other][from] > 0 &&
-      (board.attackers[side][from] == 0 || m - piece_worth(board.wimpiest[other][from]) > 50))
+  if (attack_count(board, other, from) > 0 &&
+      (attack_count(board, side, from) == 0 ||
+       m - piece_worth(cheapest_attacker(board, other, from)) > 50))
     return killer ? 2 : 3;  // escape
   if (mover & KING_MASK) {
     if (to - from == 24 || from - to == 24) return killer ? 1 : 2;  // castling
@@ -206,12 +207,12 @@ void king_moves(Board& board) {
   // neither its square nor the two it crosses or reaches may be attacked.
   const int side = board.side_to_move;
   const int16_t home = side == WHITE ? E1 : E8;
-  const int8_t* enemy = board.attackers[1 - side];
+  const auto enemy = [&](int square) { return attack_count(board, 1 - side, square); };
   if (board.can_castle[side][QUEEN_SIDE] && sq[home - 36] == EMPTY && sq[home - 24] == EMPTY &&
-      sq[home - 12] == EMPTY && enemy[home] == 0 && enemy[home - 12] == 0 && enemy[home - 24] == 0)
+      sq[home - 12] == EMPTY && enemy(home) == 0 && enemy(home - 12) == 0 && enemy(home - 24) == 0)
     add_move(board, home, int16_t(home - 24));
   if (board.can_castle[side][KING_SIDE] && sq[home + 12] == EMPTY && sq[home + 24] == EMPTY &&
-      enemy[home] == 0 && enemy[home + 12] == 0 && enemy[home + 24] == 0)
+      enemy(home) == 0 && enemy(home + 12) == 0 && enemy(home + 24) == 0)
     add_move(board, home, int16_t(home + 24));
 }
 
@@ -251,7 +252,7 @@ int king_in_check(Board& board, int16_t from, int16_t to) {
   const bool en_passant =
       (piece & PAWN_MASK) && target == EMPTY && file_table[from] != file_table[to];
 
-  if (king != from && board.attackers[other][king] == 0 && !en_passant) {
+  if (king != from && attack_count(board, other, king) == 0 && !en_passant) {
     // 4. The king stood safe and stays where it is: only a line from the king through the
     // emptied from-square can have opened.  The line is walked on the cells as the move leaves
     // them (from-square empty, the moved piece on the to-square), so the Board is not touched.
