@@ -127,7 +127,27 @@ void set_attack_entry(Board& board, int side, int square, int count, int16_t lea
   board.attack_map[side][bit_of(square)] = uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
 }
 
+Piece_sets piece_sets_of(const Board& board) {
+  Piece_sets sets{};
+  for_each_square([&](int square) {
+    const int16_t piece = board.squares[square];
+    if (piece == EMPTY) return;
+    const uint64_t m = square_bit(square);
+    sets.side[side_of(piece)] |= m;
+    if (piece & KNIGHT_MASK) sets.knights |= m;
+    if (piece & (BISHOP_MASK | QUEEN_MASK)) sets.diagonal |= m;
+    if (piece & (ROOK_MASK | QUEEN_MASK)) sets.straight |= m;
+  });
+  return sets;
+}
+
 void rebuild_board_state(Board& board) {
+  const Piece_sets sets = piece_sets_of(board);
+  board.side_pieces[WHITE] = sets.side[WHITE];
+  board.side_pieces[BLACK] = sets.side[BLACK];
+  board.knight_pieces = sets.knights;
+  board.diagonal_pieces = sets.diagonal;
+  board.straight_pieces = sets.straight;
   board.total_piece_value[WHITE] = board.total_piece_value[BLACK] = 0;
   std::memset(board.pawn_structure, 0, sizeof board.pawn_structure);
   for_each_square([&](int square) {
@@ -254,6 +274,11 @@ bool board_is_consistent(const Board& board, const char** why) {
   if (pawn_structure_formula(board.pawn_structure) != board.pawn_structure_value)
     return fail("pawn_structure_value");
   if (!maps_ok) return fail("attackers or wimpiest");
+  const Piece_sets sets = piece_sets_of(board);
+  if (sets.side[WHITE] != board.side_pieces[WHITE] ||
+      sets.side[BLACK] != board.side_pieces[BLACK] || sets.knights != board.knight_pieces ||
+      sets.diagonal != board.diagonal_pieces || sets.straight != board.straight_pieces)
+    return fail("piece sets");
 
   Hash_board fresh;
   fresh.load_hash_board(board);

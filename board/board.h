@@ -26,6 +26,10 @@ struct Board {
   int32_t pawn_structure_value;      // pawn-file score from White's view
   int16_t king_square[2];            // square of each king
   uint8_t attack_map[2][64];         // [side][bit]: attackers * 8 + kind of the cheapest (below)
+  uint64_t side_pieces[2];           // [side]: bits (board/occupancy.h) of that side's pieces
+  uint64_t knight_pieces;            // bits of the knights of both sides
+  uint64_t diagonal_pieces;          // bits of the bishops and queens of both sides
+  uint64_t straight_pieces;          // bits of the rooks and queens of both sides
   Two_rep_elem* two_rep_list;        // positions seen twice in the game (shared, not owned)
   Board* next_free;                  // link while the record lies in the board pool
 
@@ -48,16 +52,23 @@ inline constexpr int16_t attacker_codes[2][8] = {
     {BLACK_PAWN, BLACK_KNIGHT, BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN, BLACK_KING, NO_ATTACKER,
      NO_ATTACKER}};
 
-// Kind (0 pawn .. 5 king) of a piece code of either side.
-inline int kind_of(int16_t piece) { return (__builtin_ctz(unsigned(uint16_t(piece))) - 1) % 6; }
+// Kind (0 pawn .. 5 king) of a piece code of either side, by the number of its bit.
+inline constexpr int8_t kind_of_bit[16] = {0, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 0, 0, 0};
+inline int kind_of(int16_t piece) { return kind_of_bit[__builtin_ctz(unsigned(uint16_t(piece)))]; }
+
+// The count and the cheapest attacker's piece code held in one entry of `side`'s map.
+inline int entry_count(uint8_t entry) { return entry >> ATTACK_COUNT_SHIFT; }
+inline int16_t entry_attacker(int side, uint8_t entry) {
+  return attacker_codes[side][entry & ATTACK_KIND_MASK];
+}
 
 // How many pieces of `side` attack the playing square.
 inline int attack_count(const Board& board, int side, int square) {
-  return board.attack_map[side][bit_of(square)] >> ATTACK_COUNT_SHIFT;
+  return entry_count(board.attack_map[side][bit_of(square)]);
 }
 // Piece code of the cheapest direct attacker of `side` on the playing square; NO_ATTACKER if none.
 inline int16_t cheapest_attacker(const Board& board, int side, int square) {
-  return attacker_codes[side][board.attack_map[side][bit_of(square)] & ATTACK_KIND_MASK];
+  return entry_attacker(side, board.attack_map[side][bit_of(square)]);
 }
 // Sets the entry of `side` on the playing square: `count` attackers, the cheapest `least` (a piece
 // code of that side, or NO_ATTACKER).
@@ -67,7 +78,12 @@ void set_attack_entry(Board& board, int side, int square, int count, int16_t lea
 void set_initial_position(Board& board);
 void fill_piece_locations(Board& board);
 void find_king_squares(Board& board);
-void rebuild_board_state(Board& board);
+void rebuild_board_state(Board& board);  // material, pawns, attack maps and piece sets
+// The piece sets of the cells, in the Board's fields side_pieces .. straight_pieces.
+struct Piece_sets {
+  uint64_t side[2], knights, diagonal, straight;
+};
+Piece_sets piece_sets_of(const Board& board);
 int32_t pawn_structure_formula(const int8_t pawns[2][10]);
 int32_t pawn_structure_formula(const int32_t pawns[2][10]);
 

@@ -6,7 +6,6 @@
 #include <cassert>
 
 #include "board/attacks.h"
-#include "board/occupancy.h"
 #include "board/piece_values.h"
 
 void make_move(Board& board, const Move_elem& move) {
@@ -20,14 +19,12 @@ void make_move(Board& board, const Move_elem& move) {
   assert(!(board.squares[to] & (side == WHITE ? WHITE_MASK : BLACK_MASK)));
   assert(!(board.squares[to] & KING_MASK) && board.squares[to] != BORDER);
   bool pawns_changed = false;
-  // The occupied squares, kept up to date below as cells change, for the attack-map updates.
-  uint64_t occupied = occupancy_of(board.squares);
 
   // 1. Capture: the victim leaves the material, the piece list, the maps and the pawn counts.
   if (board.squares[to] != EMPTY) {
     board.total_piece_value[other] -= piece_value(board, to);
     remove_piece_location(board, other, to);
-    remove_attacks(board, to, occupied);
+    remove_attacks(board, to);
     if (board.squares[to] & PAWN_MASK) {
       --board.pawn_structure[other][to_file];
       pawns_changed = true;
@@ -45,9 +42,8 @@ void make_move(Board& board, const Move_elem& move) {
         const int16_t taken = int16_t(side == WHITE ? to - 1 : to + 1);
         board.total_piece_value[other] -= piece_value(board, taken);
         remove_piece_location(board, other, taken);
-        remove_attacks(board, taken, occupied);
+        remove_attacks(board, taken);
         board.squares[taken] = EMPTY;
-        occupied &= ~square_bit(taken);
         board.hash_board.set_hash_nibble(taken, 0);
         --board.pawn_structure[other][to_file];
       }
@@ -57,12 +53,10 @@ void make_move(Board& board, const Move_elem& move) {
   // 3-6. The moving piece leaves its square and arrives on the target.
   board.total_piece_value[side] -= piece_value(board, from);
   board.squares[to] = EMPTY;
-  occupied &= ~square_bit(to);
-  remove_attacks(board, from, occupied);
+  remove_attacks(board, from);
   board.squares[to] = board.squares[from];
   board.hash_board.set_hash_square(to, board.squares[to]);
   board.squares[from] = EMPTY;
-  occupied = (occupied & ~square_bit(from)) | square_bit(to);
   board.hash_board.set_hash_nibble(from, 0);
 
   // 7. Promotion, always to a queen.
@@ -81,7 +75,7 @@ void make_move(Board& board, const Move_elem& move) {
 
   // 8-10. The piece on the target enters the material, the maps and (in its old slot) the list.
   board.total_piece_value[side] += piece_value(board, to);
-  add_attacks(board, to, occupied);
+  add_attacks(board, to);
   replace_piece_location(board, side, from, to);
 
   // 11. King moves; a two-file king move from its home square is castling and moves the rook.
@@ -92,14 +86,13 @@ void make_move(Board& board, const Move_elem& move) {
     if ((from == E1 || from == E8) && (files_moved == 2 || files_moved == -2)) {
       const int16_t rook_from = int16_t(files_moved == 2 ? to - 24 : to + 12);
       const int16_t rook_to = int16_t(files_moved == 2 ? to + 12 : to - 12);
-      remove_attacks(board, rook_from, occupied);
+      remove_attacks(board, rook_from);
       board.squares[rook_to] = board.squares[rook_from];
       board.hash_board.set_hash_square(rook_to, board.squares[rook_to]);
       board.squares[rook_from] = EMPTY;
       board.hash_board.set_hash_nibble(rook_from, 0);
-      occupied = (occupied & ~square_bit(rook_from)) | square_bit(rook_to);
       replace_piece_location(board, side, rook_from, rook_to);
-      add_attacks(board, rook_to, occupied);
+      add_attacks(board, rook_to);
     }
   }
 

@@ -3,6 +3,7 @@
 #include "movegen/generator.h"
 
 #include "board/attacks.h"
+#include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/square_tables.h"
 #include "movegen/killers.h"
@@ -30,9 +31,45 @@ constexpr Square_grid black_advance_grid = {
 constexpr Square_values white_advance_values = values_from_grid(white_advance_grid);
 constexpr Square_values black_advance_values = values_from_grid(black_advance_grid);
 
+// The legality shortcut of add_move, set up while generate_moves or is_legal_move fills the lists:
+// when the side to move is not in check, a move of a piece other than the king that is not pinned
+// to its king, and not an en passant capture, cannot leave the king attacked.
+bool shortcut_on = false;   // the two values below describe the Board being generated
+uint64_t pinned = 0;        // bits (board/occupancy.h) of the side to move's pinned pieces
+int16_t shortcut_king = 0;  // square of the side to move's king
+
 void empty_priority_lists(const Board& board) {
   for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
   opponent_mask = side_masks(board.side_to_move).opponent;
+}
+
+// Sets up the legality shortcut for the Board: the pinned pieces are those standing alone
+// between their king and an opponent's slider that moves along that line.
+void find_pins(const Board& board) {
+  const int side = board.side_to_move;
+  const int other = 1 - side;
+  const int16_t king = board.king_square[side];
+  shortcut_on = false;
+  if (board.squares[king] != (side == WHITE ? WHITE_KING : BLACK_KING)) return;
+  if (attack_count(board, other, king) != 0) return;
+  const int k = bit_of(king);
+  const uint64_t enemy = board.side_pieces[other];
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t pins = 0;
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          enemy;
+       sliders != 0; sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[k][x];
+    const uint64_t between =
+        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
+    const uint64_t blockers = between & occupied;
+    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
+  }
+  pinned = pins & board.side_pieces[side];
+  shortcut_king = king;
+  shortcut_on = true;
 }
 
 // Joins the class lists, class 1 first, each in its own order.
@@ -126,20 +163,29 @@ const int32_t white_advance_table[144] = {SQUARE_VALUES(white_advance_values)};
 const int32_t black_advance_table[144] = {SQUARE_VALUES(black_advance_values)};
 
 Move_elem* generate_moves(Board& board) {
-  // 1. Fresh class lists; the opponent's mask decides what can be captured.
+  // 1. Fresh class lists; the opponent's mask decides what can be captured; the pins spare most
+  // moves the full legality test.
   empty_priority_lists(board);
+  find_pins(board);
   // 2. Every piece of the side to move, in piece-list order.
   for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
     current_from = *square;
     generate_piece_moves(board);
   }
   // 3. Class 1 first.
+  shortcut_on = false;
   return join_priority_lists();
 }
 
 void add_move(Board& board, int16_t from, int16_t to) {
-  // 1. Only moves that leave the own king safe get a record.
-  if (king_in_check(board, from, to)) return;
+  // 1. Only moves that leave the own king safe get a record; while the lists are filled by the
+  // generator, the full test runs only where a move can expose the king.
+  const int16_t piece = board.squares[from];
+  const bool en_passant =
+      (piece & PAWN_MASK) && board.squares[to] == EMPTY && file_table[from] != file_table[to];
+  const bool safe =
+      shortcut_on && from != shortcut_king && !(pinned & square_bit(from)) && !en_passant;
+  if (!safe && king_in_check(board, from, to)) return;
   // 2. The record.
   Move_elem* move = new_move();
   move->from = from;

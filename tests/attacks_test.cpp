@@ -208,11 +208,7 @@ TEST_P(RandomPlacement, MapsEqualTheFromScratchCountAfterEveryStep) {
   for (int file = 1; file <= 8; ++file)
     for (int rank = 1; rank <= 8; ++rank) playing.push_back(make_square(file, rank));
   for (int16_t square : playing) board.squares[square] = EMPTY;
-  for (int side = 0; side < 2; ++side)
-    for (int cell = 0; cell < 144; ++cell) {
-      if (test_support::is_playing_square(cell))
-        set_attack_entry(board, side, cell, 0, NO_ATTACKER);
-    }
+  rebuild_board_state(board);  // empty maps and piece sets
 
   std::mt19937 random(run.seed);
   auto pick = [&](size_t n) { return size_t(random() % n); };
@@ -281,6 +277,9 @@ TEST(OccupancyBits, NearestPieceAndLinesAgreeWithWalksOverTheCells) {
           if (board.squares[s] != BORDER) walked |= square_bit(s);
           ASSERT_EQ(nearest_piece(occupied, q, i), s) << square_name(q) << " direction " << d;
           ASSERT_EQ(line_to_first_piece(occupied, q, i), walked)
+              << square_name(q) << " direction " << d;
+          const uint64_t nearest = board.squares[s] == BORDER ? 0 : square_bit(s);
+          ASSERT_EQ(nearest_in_line(occupied, bit_of(q), i), nearest)
               << square_name(q) << " direction " << d;
         }
       }
