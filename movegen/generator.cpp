@@ -37,6 +37,7 @@ constexpr Square_values black_advance_values = values_from_grid(black_advance_gr
 bool shortcut_on = false;   // the two values below describe the Board being generated
 uint64_t pinned = 0;        // bits (board/occupancy.h) of the side to move's pinned pieces
 int16_t shortcut_king = 0;  // square of the side to move's king
+int16_t safe_from = 0;      // while generating: current_from when the shortcut holds for it, else 0
 
 void empty_priority_lists(const Board& board) {
   for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
@@ -94,8 +95,10 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
   const int16_t mover = board.squares[from];
   const int16_t victim = board.squares[to];
   const int32_t m = piece_worth(mover);
-  const int own_to = attack_count(board, side, to);
-  const int opp_to = attack_count(board, other, to);
+  const int to_bit = bit_of(to);
+  const uint8_t opp_to_entry = board.attack_map[other][to_bit];
+  const int own_to = entry_count(board.attack_map[side][to_bit]);
+  const int opp_to = entry_count(opp_to_entry);
   if (victim != EMPTY) {
     const int32_t v = piece_worth(victim);
     if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;   // safe or winning capture
@@ -103,14 +106,16 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
     // A dearer piece captures a defended piece.
     if (own_to == 1) return killer ? 4 : 5;
     if (opp_to >= own_to) return killer ? 3 : 4;
-    if (m > v + piece_worth(cheapest_attacker(board, other, to))) return killer ? 2 : 3;
+    if (m > v + entry_worth(opp_to_entry)) return killer ? 2 : 3;
     return 1;
   }
-  if (opp_to > 0 && (own_to == 1 || m - piece_worth(cheapest_attacker(board, other, to)) > 50))
+  if (opp_to > 0 && (own_to == 1 || m - entry_worth(opp_to_entry) > 50))
     return killer ? 4 : 5;  // move into attack
-  if (attack_count(board, other, from) > 0 &&
-      (attack_count(board, side, from) == 0 ||
-       m - piece_worth(cheapest_attacker(board, other, from)) > 50))
+  const int from_bit = bit_of(from);
+  const uint8_t opp_from_entry = board.attack_map[other][from_bit];
+  if (entry_count(opp_from_entry) > 0 &&
+      (entry_count(board.attack_map[side][from_bit]) == 0 ||
+       m - entry_worth(opp_from_entry) > 50))
     return killer ? 2 : 3;  // escape
   if (mover & KING_MASK) {
     if (to - from == 24 || from - to == 24) return killer ? 1 : 2;  // castling
@@ -170,22 +175,33 @@ Move_elem* generate_moves(Board& board) {
   // 2. Every piece of the side to move, in piece-list order.
   for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
     current_from = *square;
+    safe_from = shortcut_on && current_from != shortcut_king &&
+                        !(pinned & square_bit(current_from))
+                    ? current_from
+                    : 0;
     generate_piece_moves(board);
   }
   // 3. Class 1 first.
   shortcut_on = false;
+  safe_from = 0;
   return join_priority_lists();
 }
 
 void add_move(Board& board, int16_t from, int16_t to) {
   // 1. Only moves that leave the own king safe get a record; while the lists are filled by the
   // generator, the full test runs only where a move can expose the king.
-  const int16_t piece = board.squares[from];
-  const bool en_passant =
-      (piece & PAWN_MASK) && board.squares[to] == EMPTY && file_table[from] != file_table[to];
-  const bool safe =
-      shortcut_on && from != shortcut_king && !(pinned & square_bit(from)) && !en_passant;
-  if (!safe && king_in_check(board, from, to)) return;
+  if (from == safe_from) {
+    // Not pinned: only an en passant capture, which empties a second square, needs the test.
+    if ((board.squares[from] & PAWN_MASK) && board.squares[to] == EMPTY &&
+        file_table[from] != file_table[to] && king_in_check(board, from, to))
+      return;
+  } else if (shortcut_on && from == shortcut_king) {
+    // The king, not in check: no slider's line runs through its square, so the target is safe
+    // exactly when the opponent does not attack it now.
+    if (attack_count(board, 1 - board.side_to_move, to) != 0) return;
+  } else if (king_in_check(board, from, to)) {
+    return;
+  }
   // 2. The record.
   Move_elem* move = new_move();
   move->from = from;
