@@ -359,6 +359,68 @@ void remove_attacks(Board& board, int square) {
   sq[square] = piece;
 }
 
+void replace_attacks(Board& board, int square, int16_t old_piece) {
+  const int16_t piece = board.squares[square];
+  const int side = side_of(piece);
+  const int old_side = side_of(old_piece);
+  const int q = bit_of(square);
+  set_piece_bit(board, q, old_piece, old_side, false);
+  set_piece_bit(board, q, piece, side, true);
+  const uint64_t occupied = occupied_set(board);
+
+  // 1. Take away the old piece's attacks (its lines are the same: the square stays occupied);
+  // where it was the cheapest attacker, find the next one on the Board as it now is.
+  uint64_t direct, beyond;
+  attacked_squares(board, occupied, q, old_piece, old_side, direct, beyond);
+  uint8_t* old_map = board.attack_map[old_side];
+  const int old_kind = kind_of(old_piece);
+  const bool pawn = (old_piece & PAWN_MASK) != 0;
+  for_each_bit(beyond, [&](int t) { old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER); });
+  for_each_bit(direct, [&](int t) {
+    old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER);
+    if (pawn || (old_map[t] & ATTACK_KIND_MASK) == old_kind) refresh_wimpiest(board, t, old_side);
+  });
+
+  // 2. Add the new piece's attacks.
+  attacked_squares(board, occupied, q, piece, side, direct, beyond);
+  uint8_t* map = board.attack_map[side];
+  const int kind = kind_of(piece);
+  for_each_bit(direct, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+  for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] + ONE_ATTACKER); });
+
+  // 3. The sliders that see the square still attack it, and nothing beyond it directly; only a
+  // ray through a battery piece changes: it went on through the old piece when that was one of
+  // the slider's own battery, and goes on through the new one when that is.
+  if (!may_have_rays_through(board, q)) return;
+  const uint64_t seeing = (occupancy_tables.lines[DIAGONAL][q] & board.diagonal_pieces) |
+                          (occupancy_tables.lines[STRAIGHT][q] & board.straight_pieces);
+  for (uint64_t on_line = seeing; on_line != 0; on_line &= on_line - 1) {
+    const int x_bit = __builtin_ctzll(on_line);
+    const uint64_t x = on_line & (0 - on_line);
+    const int i = occupancy_tables.direction_to[q][x_bit];
+    const int line_kind = direction_kind(i);
+    const int16_t line_mask =
+        line_kind == DIAGONAL ? int16_t(BISHOP_MASK | QUEEN_MASK) : int16_t(ROOK_MASK | QUEEN_MASK);
+    // The slider must be of that line's kind (a queen is both), and nothing may lie between.
+    if (!(sliders_of_kind(board, line_kind) & x)) continue;
+    if (nearest_in_line(occupied, q, i) != x) continue;
+    const int x_side = (board.side_pieces[WHITE] & x) ? WHITE : BLACK;
+    const bool passed_old = old_side == x_side && (old_piece & line_mask);
+    const bool passes_new = side == x_side && (piece & line_mask);
+    if (passed_old == passes_new) continue;
+    const uint64_t passers = sliders_of_kind(board, line_kind) & board.side_pieces[x_side];
+    int chain = 1;
+    for (uint64_t behind = nearest_in_line(occupied, x_bit, i); behind & passers;
+         behind = nearest_in_line(occupied, __builtin_ctzll(behind), i))
+      ++chain;
+    uint64_t near_cells, far_cells;
+    ray_cells(occupied, passers, q, i ^ 2, near_cells, far_cells);
+    const uint8_t change = uint8_t(passes_new ? chain * ONE_ATTACKER : 0 - chain * ONE_ATTACKER);
+    uint8_t* x_map = board.attack_map[x_side];
+    for_each_bit(near_cells | far_cells, [&](int t) { x_map[t] = uint8_t(x_map[t] + change); });
+  }
+}
+
 int in_check(const Board& board) {
   const int side = board.side_to_move;
   return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;

@@ -12,6 +12,11 @@ int8_t count_attackers(const Board& board, int square, int side, int16_t* least)
 void add_attacks(Board& board, int square);
 // The piece is still on `square`; afterwards the maps describe the square as empty.
 void remove_attacks(Board& board, int square);
+// A capture: the piece on `square` has just replaced `old_piece` of the other side, and the maps
+// still describe the square holding `old_piece`; afterwards they describe it with the new piece.
+// The same as remove_attacks with `old_piece` there and add_attacks with the new one, but the
+// lines through the square, which stays occupied, change only where a battery went through.
+void replace_attacks(Board& board, int square, int16_t old_piece);
 
 // 1 when the king of the side to move is attacked.
 int in_check(const Board& board);

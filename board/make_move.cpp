@@ -20,12 +20,13 @@ void make_move(Board& board, const Move_elem& move) {
   assert(!(board.squares[to] & KING_MASK) && board.squares[to] != BORDER);
   bool pawns_changed = false;
 
-  // 1. Capture: the victim leaves the material, the piece list, the maps and the pawn counts.
-  if (board.squares[to] != EMPTY) {
+  // 1. Capture: the victim leaves the material, the piece list and the pawn counts; the maps
+  // learn of it when the moving piece takes its place.
+  const int16_t victim = board.squares[to];
+  if (victim != EMPTY) {
     board.total_piece_value[other] -= piece_value(board, to);
     remove_piece_location(board, other, to);
-    remove_attacks(board, to);
-    if (board.squares[to] & PAWN_MASK) {
+    if (victim & PAWN_MASK) {
       --board.pawn_structure[other][to_file];
       pawns_changed = true;
     }
@@ -52,7 +53,6 @@ void make_move(Board& board, const Move_elem& move) {
 
   // 3-6. The moving piece leaves its square and arrives on the target.
   board.total_piece_value[side] -= piece_value(board, from);
-  board.squares[to] = EMPTY;
   remove_attacks(board, from);
   board.squares[to] = board.squares[from];
   board.hash_board.set_hash_square(to, board.squares[to]);
@@ -75,7 +75,10 @@ void make_move(Board& board, const Move_elem& move) {
 
   // 8-10. The piece on the target enters the material, the maps and (in its old slot) the list.
   board.total_piece_value[side] += piece_value(board, to);
-  add_attacks(board, to);
+  if (victim != EMPTY)
+    replace_attacks(board, to, victim);
+  else
+    add_attacks(board, to);
   replace_piece_location(board, side, from, to);
 
   // 11. King moves; a two-file king move from its home square is castling and moves the rook.
