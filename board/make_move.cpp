@@ -8,6 +8,16 @@
 #include "board/attacks.h"
 #include "board/piece_values.h"
 
+namespace {
+
+// Placed value of a piece code on a square (piece_value without its check: the pieces make_move
+// moves and takes are always real piece codes).
+inline int32_t placed_value(int16_t piece, int square) {
+  return placed_value_tables[__builtin_ctz(unsigned(uint16_t(piece)))][square];
+}
+
+}  // namespace
+
 void make_move(Board& board, const Move_elem& move) {
   const int16_t from = move.from;
   const int16_t to = move.to;
@@ -24,7 +34,7 @@ void make_move(Board& board, const Move_elem& move) {
   // learn of it when the moving piece takes its place.
   const int16_t victim = board.squares[to];
   if (victim != EMPTY) {
-    board.total_piece_value[other] -= piece_value(board, to);
+    board.total_piece_value[other] -= placed_value(victim, to);
     remove_piece_location(board, other, to);
     if (victim & PAWN_MASK) {
       --board.pawn_structure[other][to_file];
@@ -41,7 +51,7 @@ void make_move(Board& board, const Move_elem& move) {
       pawns_changed = true;
       if (board.squares[to] == EMPTY) {
         const int16_t taken = int16_t(side == WHITE ? to - 1 : to + 1);
-        board.total_piece_value[other] -= piece_value(board, taken);
+        board.total_piece_value[other] -= placed_value(board.squares[taken], taken);
         remove_piece_location(board, other, taken);
         remove_attacks(board, taken);
         board.squares[taken] = EMPTY;
@@ -52,7 +62,7 @@ void make_move(Board& board, const Move_elem& move) {
   }
 
   // 3-6. The moving piece leaves its square and arrives on the target.
-  board.total_piece_value[side] -= piece_value(board, from);
+  const int16_t mover = board.squares[from];
   remove_attacks(board, from);
   board.squares[to] = board.squares[from];
   board.hash_board.set_hash_square(to, board.squares[to]);
@@ -74,7 +84,7 @@ void make_move(Board& board, const Move_elem& move) {
   }
 
   // 8-10. The piece on the target enters the material, the maps and (in its old slot) the list.
-  board.total_piece_value[side] += piece_value(board, to);
+  board.total_piece_value[side] += placed_value(board.squares[to], to) - placed_value(mover, from);
   if (victim != EMPTY)
     replace_attacks(board, to, victim);
   else
