@@ -96,7 +96,9 @@ int32_t evaluate_position(const Board& board, int side) {
       const int rank = rank_table[q];
       const int bit = bit_of(q);
 
-      if (piece & ROOK_MASK) {
+      if (piece & PAWN_MASK) {
+        // Pawns have no term of their own here (their files are scored in step 1).
+      } else if (piece & ROOK_MASK) {
         // 5a. Rooks: open and half-open files, and two rooks guarding each other.
         if (board.pawn_structure[owner][file] == 0)
           score += sign * (board.pawn_structure[1 - owner][file] == 0 ? 30 : 25);
@@ -143,14 +145,14 @@ int32_t evaluate_position(const Board& board, int side) {
       }
 
       if (!(piece & KING_MASK)) {
-        // 5d. Exchanges on the piece's square.
-        const uint8_t mine_entry = board.attack_map[me][bit];
-        const uint8_t theirs_entry = board.attack_map[op][bit];
-        const int32_t mine_on_q = entry_count(mine_entry);
-        const int32_t theirs_on_q = entry_count(theirs_entry);
+        // 5d. Exchanges on the piece's square (each map entry is read where it is needed).
         if (owner == op) {
           // The opponent's piece: pressure on it, and perhaps a capture worth making.
+          const uint8_t mine_entry = board.attack_map[me][bit];
+          const int32_t mine_on_q = entry_count(mine_entry);
           if (mine_on_q > 0) {
+            const uint8_t theirs_entry = board.attack_map[op][bit];
+            const int32_t theirs_on_q = entry_count(theirs_entry);
             score += 4 * mine_on_q;
             bool pays = false;  // whether the capture is worth listing
             int32_t gain = 0;
@@ -177,13 +179,14 @@ int32_t evaluate_position(const Board& board, int side) {
           }
         } else {
           // My piece: pressure against it, and perhaps a threat.
-          score -= 4 * theirs_on_q;
+          const uint8_t theirs_entry = board.attack_map[op][bit];
+          score -= 4 * entry_count(theirs_entry);
           const int16_t attacker = entry_attacker(op, theirs_entry);
           if (attacker < NO_ATTACKER) {
             const int32_t v = piece_worth(piece);
             const int32_t t = entry_worth(theirs_entry);
             int32_t loss = 0;
-            if (mine_on_q == 0)
+            if (entry_count(board.attack_map[me][bit]) == 0)
               loss = v;
             else if (t < v)
               loss = v - t;
