@@ -7,7 +7,15 @@
 #include "board/occupancy.h"
 #include "board/squares.h"
 
-struct Two_rep_elem;  // a position seen twice in the game (kept by the end-of-game test)
+constexpr int FORSYTH_SIZE = 66;  // room for the longest Forsyth code and its terminator
+
+// A position that has occurred twice in the game, made by the game's history when it records the
+// second occurrence; the records belong to the history, which frees them.
+struct Two_rep_elem {
+  int32_t slot;             // slot of the position's second occurrence in the game's history
+  Two_rep_elem* next;       // the position that reached its second occurrence before this one
+  char code[FORSYTH_SIZE];  // the position's Forsyth code, which the search compares against
+};
 
 constexpr int QUEEN_SIDE = 0;  // index into `can_castle`[side]
 constexpr int KING_SIDE = 1;

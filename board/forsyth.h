@@ -5,8 +5,6 @@
 #include <cstdint>
 #include "board/board.h"
 
-constexpr int FORSYTH_SIZE = 66;  // room for the longest code and its terminator
-
 char piece_code(int16_t piece);
 void forsyth_code(const Board& board, char* out);   // out holds FORSYTH_SIZE bytes or more
 int read_forsyth_code(Board& board, const char* code);

@@ -1,6 +1,7 @@
 // The program: the global objects are built before main (console/globals.cpp); main puts the
 // starting position and default settings in place and runs the main menu until Quit.
-#include "console/settings.h"
+#include "game/settings.h"
+#include "console/menus.h"
 
 int main() {
   reset_game();

@@ -1,5 +1,5 @@
-// The position set-up dialogue: the side to move, the typed Forsyth code shown for confirmation,
-// and the castling questions.
+// The position set-up dialogue: the side to move, the typed Forsyth code (or a FEN placement)
+// shown for confirmation, and the castling questions.
 #include "console/setup.h"
 
 #include <cassert>
@@ -8,11 +8,12 @@
 
 #include "board/forsyth.h"
 #include "board/squares.h"
-#include "movegen/playable.h"
 #include "console/display.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "console/settings.h"
+#include "game/settings.h"
+#include "movegen/fen.h"
+#include "movegen/playable.h"
 
 static constexpr int LONGEST_TYPED_CODE = 90;  // longest squares part the dialogue takes
 
@@ -52,9 +53,15 @@ void set_up_position(Board& board) {
     std::string word = read_word();
     trial = board;
     bool accepted = false;
-    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE)) {
-      std::string code = side_letter + word;
-      accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
+    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE) && !holds_nul(word)) {
+      if (word.find('/') != std::string::npos) {
+        // A FEN placement field (rank 8 first), as players have it at hand.
+        trial.side_to_move = side_letter == 'W' ? WHITE : BLACK;
+        accepted = read_fen_placement(word.c_str(), trial) && position_is_playable(trial);
+      } else {
+        std::string code = side_letter + word;
+        accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
+      }
     }
     if (!accepted) {
       std::cout << "Bad Forsyth code.  Try again.\n";

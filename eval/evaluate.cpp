@@ -8,7 +8,7 @@
 #include "board/piece_values.h"
 #include "board/squares.h"
 
-int32_t positions_evaluated = 0;  // calls since the computer's move began
+int64_t positions_evaluated = 0;  // calls since the computer's move began
 
 namespace {
 

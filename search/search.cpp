@@ -2,16 +2,33 @@
 // value of the position reached, from the computer's point of view.
 #include "search/search.h"
 
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/forsyth.h"
-#include "console/game_end.h"
 #include "eval/evaluate.h"
 #include "movegen/generator.h"
 #include "search/hash_table.h"
 #include "movegen/killers.h"
 
 int32_t best_values_store[MAX_LEVEL + 2];  // running best per level -1..MAX_LEVEL, shifted by one
+Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+
+void arm_search_stop(bool (*test)(void*), void* context) {
+  search_stop = {test, context, STOP_INTERVAL, false};
+}
+
+void disarm_search_stop() {
+  search_stop.test = nullptr;
+  search_stop.context = nullptr;
+}
+
+void poll_search_stop() {
+  search_stop.countdown = STOP_INTERVAL;
+  if (search_stop.test != nullptr && search_stop.test(search_stop.context))
+    search_stop.stopped = true;
+}
 
 // Values that open a node before any reply is searched.
 static constexpr int32_t NO_VALUE = 32000;   // the "last reply" value: beyond every real value
@@ -23,7 +40,7 @@ static bool is_repeated_twice(const Board& position) {
   char code[FORSYTH_SIZE];
   forsyth_code(position, code);
   for (const Two_rep_elem* seen = position.two_rep_list; seen != nullptr; seen = seen->next)
-    if (position_history[seen->slot] == code) return true;
+    if (std::strcmp(seen->code, code) == 0) return true;
   return false;
 }
 
@@ -56,6 +73,10 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   const int L = level;
   int D = max_depth < MAX_LEVEL ? max_depth : MAX_LEVEL;  // no setting can reach past the array
   bool extended = false;
+
+  // 0. A search told to stop unwinds at once; the test is asked only now and then.
+  if (--search_stop.countdown <= 0) poll_search_stop();
+  if (search_stop.stopped) return 0;
 
   // 1. Copy and make: a private Board from the pool, so nothing is ever unmade.
   Board* position = new_board();
@@ -128,7 +149,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
     // Maximising: the computer's side chooses; a value above the bound is a refutation.
     level_best = -NO_BEST;
     int32_t v = -NO_VALUE;
-    while (reply != nullptr && v <= bound) {
+    while (reply != nullptr && v <= bound && !search_stop.stopped) {
       v = search_node(*position, *reply, D, L + 1, s, side);
       if (v > bound && killers_here) killer_update(L, *reply);
       reply->value = v;
@@ -146,7 +167,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
     // Minimising: the mirror image for the opponent.
     level_best = NO_BEST;
     int32_t v = NO_VALUE;
-    while (reply != nullptr && v >= bound) {
+    while (reply != nullptr && v >= bound && !search_stop.stopped) {
       v = search_node(*position, *reply, D, L + 1, s, side);
       if (v < bound && killers_here) killer_update(L, *reply);
       reply->value = v;
@@ -173,8 +194,9 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
     free_move_list(replies);
   }
 
-  // 10. Store the value with the bound it was searched with.
-  if (L >= 3) hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+  // 10. Store the value with the bound it was searched with (a stopped search's is no value).
+  if (L >= 3 && !search_stop.stopped)
+    hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
 
   // 11. The Board goes back to the pool on every path.
   free_board(position);

@@ -21,6 +21,21 @@ constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;  // the deepest lev
 extern int32_t best_values_store[MAX_LEVEL + 2];  // the entries, level -1 first
 inline int32_t& best_values(int level) { return best_values_store[level + 1]; }
 
+// ---- Stopping.  Every STOP_INTERVAL nodes the search asks its stop test; once the test says
+// stop, every node returns at once and `stopped` stays set until the next search arms it again.
+// The value then returned is meaningless: whoever armed the test abandons the move under search.
+constexpr int32_t STOP_INTERVAL = 4096;
+struct Search_stop {
+  bool (*test)(void* context);  // true when the search must give up; null while disarmed
+  void* context;                // handed to the test
+  int32_t countdown;            // nodes until the test is asked again
+  bool stopped;                 // the test said stop
+};
+extern Search_stop search_stop;  // the one search's stop, disarmed when nothing searches
+void arm_search_stop(bool (*test)(void*), void* context);  // clears `stopped`
+void disarm_search_stop();                                 // leaves `stopped` as it is
+void poll_search_stop();  // asks the test now (the countdown ran out)
+
 // ---- The search.  Plays `move` on a private copy of `parent` and returns the value of the
 // position reached for `side` (the computer's side), searched to `max_depth` with the one-sided
 // cut-off at `bound`.  At level 1 it keeps the sorted replies in move.replies for the next

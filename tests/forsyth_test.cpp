@@ -12,9 +12,9 @@
 
 #include "board/board.h"
 #include "board/squares.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 

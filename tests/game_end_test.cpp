@@ -11,10 +11,10 @@
 #include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
-#include "console/settings.h"
+#include "game/settings.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 

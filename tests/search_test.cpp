@@ -3,6 +3,8 @@
 // recorded, the bound on chains of check extensions, and no allocation once the pools are warm.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -18,9 +20,10 @@
 #include "movegen/generator.h"
 #include "search/hash_table.h"
 #include "movegen/killers.h"
+#include "search/deepen.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 // ---- Counting heap allocations: every form of operator new goes through here.
 static std::atomic<long> allocations{0};
@@ -49,6 +52,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using test_support::code_of;
+using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::sq;
 
@@ -148,7 +152,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
       {"6k1/1p3ppp/8/8/8/8/8/R5K1 b - - 0 1", "b7", "b6", 3, -MATE_VALUE},  // Ra8 mates us
   };
   for (const Case& c : cases) {
-    const Board board = from_fen(c.fen);
+    const Board board = fixture_from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
     EXPECT_EQ(search_node(board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
@@ -168,7 +172,8 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
 
     clear_position_history();
     position_history.push_back(code_of(after(board, capture)));
-    Two_rep_elem seen{1, nullptr};
+    Two_rep_elem seen{1, nullptr, {}};
+    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
     board.two_rep_list = &seen;
     fresh_search();
     EXPECT_EQ(search_node(board, capture, 1, 1, -31999, WHITE), 0);
@@ -193,7 +198,8 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
 
     clear_position_history();
     position_history.push_back(code_of(after(after(board, move), win_queen)));
-    Two_rep_elem seen{1, nullptr};
+    Two_rep_elem seen{1, nullptr, {}};
+    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
     board.two_rep_list = &seen;
     EXPECT_EQ(value_of_queen_capture(), 0);
     clear_position_history();
@@ -457,4 +463,63 @@ TEST(SearchMemory, NoHeapAllocationOnceThePoolsAreWarm) {
   const long before = allocations.load();
   search_root(board, 4);
   EXPECT_EQ(allocations.load() - before, 0);
+}
+
+// ---- The stop inside the search.
+
+namespace {
+int64_t frozen_clock() { return 0; }
+
+Search_limits unlimited(int depth) {
+  Search_limits limits{};
+  limits.max_depth = depth;
+  limits.clock = frozen_clock;
+  limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
+  limits.node_limit = INT64_MAX;
+  return limits;
+}
+}  // namespace
+
+TEST(SearchStop, AStopBeforeTheStartStillLeavesASearchedMove) {
+  // The stop is already set when the search starts.  The first candidate of the first iteration
+  // is searched whole all the same, so a move is at hand; the stop then fires at the search's
+  // next look at it, well within two intervals of nodes.
+  Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  killer_ply = 0;
+  Move_elem* root = generate_moves(board);
+  const std::atomic<bool> stop{true};
+  Search_limits limits = unlimited(20);
+  limits.stop = &stop;
+  fresh_search();
+  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_TRUE(outcome.cut_short);
+  ASSERT_NE(outcome.root, nullptr);
+  EXPECT_LT(positions_evaluated, 2 * STOP_INTERVAL);
+  EXPECT_TRUE(is_legal_move(board, outcome.root->from, outcome.root->to));
+  free_root_list(outcome.root);
+}
+
+TEST(SearchStop, AnAbandonedCandidateIsNeverKept) {
+  // A node limit that passes in the middle of a deep iteration: every move left in the list
+  // carries a value of a finished search, the list is sorted, and the search does not run on.
+  Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  killer_ply = 0;
+  Move_elem* root = generate_moves(board);
+  Search_limits limits = unlimited(8);
+  limits.node_limit = 300000;
+  fresh_search();
+  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_TRUE(outcome.cut_short);
+  EXPECT_LT(positions_evaluated, 300000 + 2 * STOP_INTERVAL);
+  int count = 0;
+  for (const Move_elem* m = outcome.root; m != nullptr; m = m->next) {
+    ++count;
+    if (m->next != nullptr) {
+      EXPECT_GE(m->value, m->next->value);
+    }
+  }
+  EXPECT_GE(count, 1);
+  free_root_list(outcome.root);
 }

@@ -1,18 +1,10 @@
-// The computer's move: time allotment, library first, iterative deepening, the random choice
-// among the best moves, clocks, the report, and playing the move on the game Board.
+// The computer's turn on the console: its time allotment and clocks, the choice of its move, the
+// reports it prints, and the move played on the game Board.
 #pragma once
 #include <cstdint>
-#include "board/board.h"
 
-// ---- Time.
-// Seconds a move may take, under the time control in force for one side.
-struct Time_allotment {
-  int32_t limit;      // T: no new iteration starts once three times the time used exceeds it
-  int32_t allotment;  // A: a running iteration is cut short once this much time is used
-};
-// Works out the allotment for `side`; under Fischer control it first credits the increment
-// (less the operator's time) to the side's clock.
-Time_allotment allot_time(int side);
+#include "board/board.h"
+#include "game/clock.h"
 
 // ---- The move.
 // Chooses and plays one move for the side to move on the game Board, then runs the end-of-game

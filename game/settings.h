@@ -1,7 +1,8 @@
-// Start-up, settings and the main menu: the game settings with their defaults, reset_game, the
-// main menu with its status lines, and the depth and time-control dialogues.
+// The game settings and the records of the running game: the computer's side, depth and clocks
+// for each side, the display and library switches, and the figures of the move in progress.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 
 // ---- Settings and game globals; arrays of two are indexed by side.
@@ -27,10 +28,9 @@ extern int32_t move_depth;               // depth shown for the last move; negat
 
 extern Board game_board;  // the one game Board
 
+// Restores the starting position, an empty history holding it, and every setting's default; the
+// random generator is seeded from the clock.
 void reset_game();
-void main_menu();
-void change_max_depth(int side);
-void change_time_control(int side);
 // Gives side `to` the depth and moves-per-period settings and clock of side `from` (the
 // computer taking another colour along with them).
 void copy_side_settings(int from, int to);

@@ -1,0 +1,53 @@
+// Time allotment and the clocks of the game.
+#include "game/clock.h"
+
+#include "board/platform.h"
+#include "game/settings.h"
+
+Time_shares fischer_shares(int64_t clock, int64_t credit) {
+  int64_t limit = (credit * 29 + clock) / 30;
+  if (2 * limit > clock) limit = clock / 2;
+  return {limit, limit};
+}
+
+Time_shares period_shares(int64_t clock, int64_t moves_left) {
+  const int64_t m = moves_left < 1 ? 1 : moves_left;  // a 0-move period counts as 1
+  const int64_t limit = (clock - clock / (2 * m)) / m;
+  return {limit, limit * 9 / 10};
+}
+
+Time_allotment allot_time(int side) {
+  Time_shares shares{};
+  if (fischer_mode) {
+    const int64_t credit = int64_t(fischer_increment[side]) - operator_time;
+    time_left[side] = clamp_seconds(time_left[side] + credit);
+    shares = fischer_shares(time_left[side], credit);
+  } else {
+    shares = period_shares(time_left[side], moves_left[side]);
+  }
+  return {clamp_seconds(shares.limit), clamp_seconds(shares.allotment)};
+}
+
+int64_t hard_time_limit(int side, const Time_allotment& time) {
+  const int64_t reserve = fischer_mode ? 1 : (moves_left[side] > 1 ? moves_left[side] - 1 : 0);
+  const int64_t clock_limit = int64_t(time_left[side]) - reserve;
+  const int64_t limit = 4 * int64_t(time.limit);
+  return limit < clock_limit ? limit : clock_limit;
+}
+
+int32_t seconds_since_move_start() { return clamp_seconds(wall_clock_seconds() - move_start); }
+
+int32_t charge_clocks(int side) {
+  move_time = seconds_since_move_start();
+  total_time[side] = clamp_seconds(int64_t(total_time[side]) + move_time);
+  time_left[side] = clamp_seconds(int64_t(time_left[side]) - move_time);
+  const int32_t charged = time_left[side];
+  if (!fischer_mode) {
+    moves_left[side] -= 1;
+    if (moves_left[side] <= 0) {  // a period of 0 moves reloads after every move
+      moves_left[side] = moves_per_control[side];
+      time_left[side] = clamp_seconds(int64_t(time_left[side]) + seconds_per_control[side]);
+    }
+  }
+  return charged;
+}

@@ -1,0 +1,62 @@
+// Iterative deepening over the candidate moves: the time rules between candidates and
+// iterations, the stop inside the search, and the choice among equally good moves.  Nothing here
+// prints: progress goes through Search_progress and the outcome is returned.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/move.h"
+
+constexpr int64_t NO_TIME_LIMIT = INT64_MAX;  // a limit that never passes
+
+// How long the search may go on.  Times are milliseconds of `clock` counted from `start`.
+struct Search_limits {
+  int max_depth;                  // deepest iteration, 1..20
+  int64_t (*clock)();             // the time source (whole seconds times 1000 for the console)
+  int64_t start;                  // when the move began
+  int64_t allotment;              // A: after a candidate of a later iteration, the rest is dropped
+  int64_t limit;                  // T: no new iteration once three times the time used exceeds it
+  int64_t hard_limit;             // inside the search: the candidate under search is abandoned
+  int64_t node_limit;             // positions evaluated after which the search is abandoned
+  const std::atomic<bool>* stop;  // set by another thread: abandon at once (may be null)
+  int threads = 1;                // workers sharing out the candidates (1: one thread)
+};
+
+// One finished iteration, as the front-ends report it.
+struct Iteration_report {
+  int depth;              // the iteration's depth
+  const Move_elem* root;  // the root list sorted best first; root->replies, when kept, are the
+                          // opponent's replies to it, its best reply first
+  bool cut_short;         // candidates were dropped or abandoned
+  int64_t elapsed;        // milliseconds since the move began
+  int64_t positions;      // positions evaluated so far in this search
+};
+
+// Progress of a computer move.  One virtual call per iteration, never per node.
+class Search_progress {
+ public:
+  virtual void library_move_chosen() {}
+  virtual void search_started() {}
+  virtual void iteration_finished(const Iteration_report&) {}
+
+ protected:
+  ~Search_progress() = default;
+};
+
+// What the deepening found.
+struct Search_outcome {
+  Move_elem* root;  // the candidates still held, sorted best first (replies kept); owned
+  int depth;        // the last iteration started
+  bool cut_short;   // that iteration dropped or abandoned candidates
+  bool stopped;     // the stop inside the search (hard limit, node limit or stop flag) fired
+};
+
+// Deepens over the root list (consumed) from depth 1 to limits.max_depth.  The first candidate
+// of the first iteration always finishes, so a searched move is always at hand.
+Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
+                      Search_progress* progress);
+// Picks uniformly among the leading moves that share the best value.
+Move_elem* choose_among_best(Move_elem* root);
+// Returns a root list to the move pool with every reply list it still holds.
+void free_root_list(Move_elem* root);
