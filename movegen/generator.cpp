@@ -7,15 +7,15 @@
 #include "board/square_tables.h"
 #include "movegen/killers.h"
 
-Move_elem* priority_lists[5] = {};
-int16_t opponent_mask = BLACK_MASK;
-int16_t current_from = 0;
-int32_t killer_ply = 0;
+thread_local constinit Move_elem* priority_lists[5] = {};
+thread_local constinit int16_t opponent_mask = BLACK_MASK;
+thread_local constinit int16_t current_from = 0;
+thread_local constinit int32_t killer_ply = 0;
 
 namespace {
 
 // Tail of each class list: the first move pushed on it, so that the lists join without a walk.
-Move_elem* priority_tails[5] = {};
+thread_local constinit Move_elem* priority_tails[5] = {};
 
 // Advance tables for quiet moves.
 constexpr Square_grid white_advance_grid = {

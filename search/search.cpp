@@ -12,8 +12,12 @@
 #include "search/hash_table.h"
 #include "movegen/killers.h"
 
-int32_t best_values_store[MAX_LEVEL + 2];  // running best per level -1..MAX_LEVEL, shifted by one
-Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+thread_local constinit int32_t best_values_store[MAX_LEVEL + 2] = {};  // per level, shifted by one
+thread_local constinit Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
+
+// The table this thread's nodes probe and store.
+static Hash_table& search_table() { return worker_table != nullptr ? *worker_table : *hash_table; }
 
 void arm_search_stop(bool (*test)(void*), void* context) {
   search_stop = {test, context, STOP_INTERVAL, false};
@@ -107,7 +111,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   //    whole subtree.
   if (L >= 3) {
     int32_t stored = 0;
-    if (hash_table->hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
+    if (search_table().hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
       free_board(position);
       return stored;
     }
@@ -132,7 +136,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   // 6. No reply: stalemate or mate.
   if (replies == nullptr) {
     const int32_t value = no_move_value(*position, side);
-    if (L >= 3) hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+    if (L >= 3) search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
     free_board(position);
     return value;
   }
@@ -196,7 +200,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
 
   // 10. Store the value with the bound it was searched with (a stopped search's is no value).
   if (L >= 3 && !search_stop.stopped)
-    hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+    search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
 
   // 11. The Board goes back to the pool on every path.
   free_board(position);
