@@ -7,7 +7,7 @@
 #include "board/piece_values.h"
 #include "board/squares.h"
 
-thread_local constinit int64_t positions_evaluated = 0;  // this thread's calls since the move began
+thread_local constinit int64_t positions_evaluated = 0;  // this thread's calls in the move
 
 namespace {
 

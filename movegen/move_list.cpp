@@ -13,8 +13,8 @@ namespace {
 
 constexpr int RESERVE_BATCH = 64;  // records a thread whose pool ran dry takes from the reserve
 
-std::mutex reserve_mutex;        // guards `reserve`; taken only when a pool is empty or handed in
-Move_elem* reserve = nullptr;    // records given back by threads, chained through next
+std::mutex reserve_mutex;      // guards `reserve`; taken only when a pool is empty or handed in
+Move_elem* reserve = nullptr;  // records given back by threads, chained through next
 
 // A thread's pool goes to the reserve when the thread ends, so that nothing is lost with it.
 struct Pool_keeper {
@@ -31,7 +31,8 @@ Move_elem* refill_pool() {
     if (reserve != nullptr) {
       Move_elem* batch = reserve;
       Move_elem* last = batch;
-      for (int taken = 1; taken < RESERVE_BATCH && last->next != nullptr; ++taken) last = last->next;
+      for (int taken = 1; taken < RESERVE_BATCH && last->next != nullptr; ++taken)
+        last = last->next;
       reserve = last->next;
       last->next = nullptr;
       free_moves = batch->next;

@@ -33,4 +33,4 @@ bool same_position(const Hash_elem& entry, const Hash_board& key);
 Hash_table* new_hash_table();
 
 extern Hash_table* hash_table;  // the one table, built before main runs
-extern thread_local constinit int32_t hashed_boards;  // entries this thread stored since its last clear
+extern thread_local constinit int32_t hashed_boards;  // entries this thread stored since a clear

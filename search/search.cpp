@@ -15,6 +15,7 @@
 thread_local constinit int32_t best_values_store[MAX_LEVEL + 2] = {};  // per level, shifted by one
 thread_local constinit Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
 thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
+thread_local constinit const std::atomic<int32_t>* shared_root_bound = nullptr;  // null: alone
 
 // The table this thread's nodes probe and store.
 static Hash_table& search_table() { return worker_table != nullptr ? *worker_table : *hash_table; }
@@ -70,7 +71,8 @@ static Move_elem* keep_sorted_replies(Move_elem* replies, Move_elem* last_search
 // Searches one move: the value of the position after `move` on `parent`.
 //   max_depth: depth of the current iteration (the level of the horizon);
 //   level:     1 for the computer's candidate moves, 2 for the replies, ...;
-//   bound:     the caller's running best; a reply that crosses it ends this node;
+//   bound:     the caller's running best; a reply that crosses it ends this node (a candidate
+//              of a parallel search raises it as better root values come in);
 //   side:      the computer's side, whose values are maximised.
 int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int level, int32_t bound,
                     int8_t side) {
@@ -184,6 +186,17 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
       if (best_reply->value >= v) best_reply = reply;
       last_searched = reply;
       reply = reply->next;
+      // A candidate of a parallel search takes up a better root value found meanwhile by
+      // another worker: the replies still to come are cut against it, and a candidate already
+      // refuted by it ends here.
+      if (L == 1 && shared_root_bound != nullptr) {
+        const int32_t raised = shared_root_bound->load(std::memory_order_relaxed);
+        if (raised > bound) {
+          bound = raised;
+          best_values(0) = raised;
+          if (s < bound) break;
+        }
+      }
     }
   }
 
