@@ -78,7 +78,8 @@ struct Worker_slot {
   Hash_table* table;
   int32_t stored;
 };
-std::vector<Worker_slot> worker_slots;  // slot w serves worker w + 1; grown by the calling thread
+Worker_slot
+    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made when first needed
 
 // The stop test inside the search: a decision already taken (a mate, or the stop in another
 // worker), then, once a candidate has finished, the stop flag, the node limit over every worker
@@ -252,7 +253,8 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
   std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0});
   workers[0].reported = positions_evaluated;
-  while (int(worker_slots.size()) < wanted - 1) worker_slots.push_back({new_hash_table(), 0});
+  for (int w = 1; w < wanted; ++w)
+    if (worker_slots[w - 1].table == nullptr) worker_slots[w - 1] = {new_hash_table(), 0};
   if (wanted > 1) {
     release_move_pool();
     release_board_pool();

@@ -14,6 +14,10 @@
 
 thread_local constinit int32_t best_values_store[MAX_LEVEL + 2] = {};  // per level, shifted by one
 thread_local constinit Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+// Out of line for other modules: inlined, GCC 12's null check of the thread's entry under the
+// undefined-behaviour sanitizer reads stale flags and reports a null pointer that is not there.
+int32_t& best_values(int level) { return best_values_store[level + 1]; }
+
 thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
 thread_local constinit const std::atomic<int32_t>* shared_root_bound = nullptr;  // null: alone
 

@@ -20,7 +20,7 @@ constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;  // the deepest lev
 // Entry -1 and 0 belong to the root (set by the computer's move); a node at level L reads
 // entry L - 2 and writes entry L.
 extern thread_local constinit int32_t best_values_store[MAX_LEVEL + 2];  // level -1 first
-inline int32_t& best_values(int level) { return best_values_store[level + 1]; }
+int32_t& best_values(int level);
 
 // ---- Stopping.  Every STOP_INTERVAL nodes the search asks its stop test; once the test says
 // stop, every node returns at once and `stopped` stays set until the next search arms it again.
