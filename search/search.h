@@ -18,7 +18,7 @@ constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;  // the deepest lev
 
 // ---- Running best values: best_values(level) for levels -1..MAX_LEVEL, stored shifted by one.
 // Entry -1 and 0 belong to the root (set by the computer's move); a node at level L reads
-// entry L - 2 and writes entry L.
+// entry L - 2 and writes entry L.  Every thread that searches has its own.
 extern thread_local constinit int32_t best_values_store[MAX_LEVEL + 2];  // level -1 first
 int32_t& best_values(int level);
 
