@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 
-static int64_t test_clock = -1;  // fixed time set by a test, or -1 for the real clock
+static int64_t test_clock = -1;                 // fixed time set by a test, or -1 for none
+static int64_t (*test_clock_source)() = nullptr;  // a test's own clock, or null for none
 
 int64_t wall_clock_seconds() {
   if (test_clock >= 0) return test_clock;
+  if (test_clock_source != nullptr) return test_clock_source();
   return static_cast<int64_t>(std::time(nullptr));
 }
 
@@ -17,3 +19,5 @@ void seed_random(unsigned seed) { std::srand(seed); }
 int random_number() { return std::rand(); }
 
 void set_test_clock(int64_t seconds) { test_clock = seconds < 0 ? -1 : seconds; }
+
+void set_test_clock_source(int64_t (*source)()) { test_clock_source = source; }

@@ -17,3 +17,6 @@ int random_number();                // next value of the standard generator (0..
 
 // Tests only: a fixed clock (seconds >= 0), or the real clock again with -1.
 void set_test_clock(int64_t seconds);
+// Tests only: a clock of the test's own (for instance one driven by the work done), or the real
+// clock again with null.  A fixed clock set with set_test_clock takes precedence.
+void set_test_clock_source(int64_t (*source)());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "board/attacks.h"
 #include "board/make_move.h"
 #include "console/display.h"
 #include "board/forsyth.h"
@@ -122,6 +123,20 @@ static bool correct_computer_clock(const std::string& word, int computer_side) {
   return true;
 }
 
+// A user's turn without a legal move ends the game at once as the computer's does, with mate
+// or stalemate on the console and the game-over flag set; true when that happened.
+static bool no_move_ends_game(Board& board, int32_t* game_over) {
+  killer_ply = 0;
+  Move_elem* moves = generate_moves(board);
+  if (moves != nullptr) {
+    free_move_list(moves);
+    return false;
+  }
+  std::cout << (in_check(board) ? "Checkmate!\n" : "Stalemate.\n") << std::flush;
+  *game_over = 1;
+  return true;
+}
+
 void user_move(Board& board, int32_t* game_over) {
   // 1. The turn starts: the user's moves show depth 0, and the clock runs from the first prompt.
   const int side = board.side_to_move;
@@ -130,13 +145,14 @@ void user_move(Board& board, int32_t* game_over) {
   *game_over = 0;
   user_move_played = 0;
   move_start = wall_clock_seconds();
+  if (no_move_ends_game(board, game_over)) return;
 
   int16_t from = 0, to = 0;
   for (;;) {
     // 2. The prompt and the typed word.
     std::cout << "What is your move? (X for a command or quit) " << std::flush;
     const std::string word = read_word();
-    if (word.size() > MAX_WORD) {
+    if (word.size() > MAX_WORD || holds_nul(word)) {
       std::cout << "Bad input, try again.\n\n";
       continue;
     }

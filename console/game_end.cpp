@@ -72,5 +72,6 @@ void check_game_end(Board& board, const Move_elem& move, int captured, int32_t* 
 
   // 9. The file holds every move played so far.
   if (file) file->flush();
+  check_move_list_written();
   std::cout << std::flush;
 }

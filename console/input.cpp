@@ -21,6 +21,8 @@ std::string read_word() {
   return word;
 }
 
+bool holds_nul(const std::string& word) { return word.find('\0') != std::string::npos; }
+
 char read_char() {
   char c = 0;
   if (!(std::cin >> c)) end_of_input();

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -13,6 +15,9 @@
 #include "console/input.h"
 
 std::ostream* move_list_stream = nullptr;
+
+static std::string move_list_name;           // the name the running game's file was opened under
+static bool move_list_failure_told = false;  // the running game's write failure has been told
 
 // Creates the file with permission bits 0644 (less the process umask), or empties it when it
 // exists; false when the platform refuses.  The buffer itself would create a file with 0666.
@@ -29,11 +34,15 @@ void open_move_list_file() {
   for (;;) {
     // 1. The prompt.
     std::cout << "\nInput the file name of where to put the list of moves: " << std::flush;
-    // 2. One word, opened as typed whatever its length (end of input ends the program).
+    // 2. One word, opened as typed whatever its length (end of input ends the program); a
+    // word with a NUL byte in it names no file.
     const std::string name = read_word();
+    if (holds_nul(name)) continue;
     // 3. A name that cannot be opened is asked for again, without a message.
     if (!create_or_empty(name)) continue;
     if (!move_list_file.open(name, std::ios::out | std::ios::trunc)) continue;
+    move_list_name = name;
+    move_list_failure_told = false;
     break;
   }
   // 4. The game's stream on the file buffer.
@@ -48,4 +57,16 @@ void close_move_list_file() {
     move_list_stream = nullptr;
   }
   if (move_list_file.is_open()) move_list_file.close();
+}
+
+void check_move_list_written() {
+  // The reason is taken at once, before anything else can change errno.
+  const int reason = errno;
+  if (move_list_stream == nullptr || move_list_stream->good() || move_list_failure_told) return;
+  move_list_failure_told = true;
+  std::cout << std::flush;
+  std::cerr << "The move list cannot be written to " << move_list_name << ": "
+            << (reason != 0 ? std::strerror(reason) : "write error")
+            << "; the game goes on, but its move list is incomplete.\n"
+            << std::flush;
 }

@@ -8,3 +8,6 @@ extern std::ostream* move_list_stream;    // the stream of the running game, nul
 
 void open_move_list_file();
 void close_move_list_file();  // flushes, releases the stream and closes the file
+// Called right after each half-move's flush: the first time in a game that the file could not
+// be written, one line on standard error names it and the reason; the game goes on.
+void check_move_list_written();

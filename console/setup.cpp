@@ -52,7 +52,7 @@ void set_up_position(Board& board) {
     std::string word = read_word();
     trial = board;
     bool accepted = false;
-    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE)) {
+    if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE) && !holds_nul(word)) {
       std::string code = side_letter + word;
       accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
     }

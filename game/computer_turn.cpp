@@ -61,5 +61,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
   }
   result.positions_evaluated = positions_evaluated;
   if (!result.searched) result.positions_stored = hashed_boards;
+  if (request.limits.clock != nullptr)
+    result.elapsed = request.limits.clock() - request.limits.start;
   return result;
 }

@@ -27,6 +27,7 @@ struct Turn_result {
   bool cut_short;               // that iteration dropped or abandoned candidates
   int64_t positions_evaluated;  // positions the search evaluated
   int32_t positions_stored;     // entries stored in the transposition tables (every worker's)
+  int64_t elapsed;              // milliseconds of the limits' clock the choice took
 };
 
 // The candidate moves of the side to move (no killers); null when it has no legal move.

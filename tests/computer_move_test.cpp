@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/game_end.h"
+#include "game/clock.h"
 #include "board/platform.h"
 #include "game/settings.h"
 #include "eval/evaluate.h"
@@ -190,6 +191,55 @@ TEST_F(ComputerMove, FischerControlReportsEachIterationFromTheThird) {
   EXPECT_NE(out.find("My move is D1xD5 with a value of "), std::string::npos) << out;
   EXPECT_NE(out.find(" Depth: 4 Pos/sec: "), std::string::npos) << out;
   EXPECT_EQ(game_board.squares[sq("d5")], WHITE_QUEEN);
+}
+
+// ---- The limit inside the search.
+
+TEST(HardTimeLimit, SmallerOfFourIterationLimitsAndTheClockLessItsReserve) {
+  struct Case {
+    int32_t fischer, time, moves, limit;
+    int64_t hard;
+  };
+  const Case cases[] = {
+      {0, 60, 2, 22, 59},    // 2 moves in a minute: the clock less a second for the move after
+      {0, 600, 30, 19, 76},  // four times the iteration limit
+      {0, 120, 40, 2, 8},    // the same with a short limit
+      {0, 10, 20, 0, -9},    // more moves left than seconds: at once
+      {0, 5, 0, 3, 5},       // a 0-move period keeps no reserve
+      {1, 300, 0, 20, 80},   // Fischer: four times the limit
+      {1, 30, 0, 15, 29},    // Fischer: the clock less one second
+  };
+  for (const Case& c : cases) {
+    fischer_mode = c.fischer;
+    time_left[WHITE] = c.time;
+    moves_left[WHITE] = c.moves;
+    EXPECT_EQ(hard_time_limit(WHITE, Time_allotment{c.limit, c.limit}), c.hard)
+        << c.fischer << " " << c.time << " " << c.moves;
+  }
+  fischer_mode = 0;
+}
+
+// A clock that runs with the work done: one second per 50000 positions evaluated.
+int64_t work_clock() { return 5000 + positions_evaluated / 50000; }
+
+TEST_F(ComputerMove, OneCandidateCannotRunTheClockDry) {
+  // Two moves in a minute, in a position where one candidate of the eighth iteration takes far
+  // longer than the whole clock (the move took 520 seconds of this clock without the limit
+  // inside the search).  Now the move ends within the clock less the next move's second.
+  set_position("2krb3/RR6/P1pr1p1P/1p3P2/4PN2/2pP1K2/P1P5/8 b - - 0 1");
+  moves_left[BLACK] = 2;
+  moves_per_control[BLACK] = 2;
+  time_left[BLACK] = 60;
+  seconds_per_control[BLACK] = 60;
+  set_test_clock(-1);
+  set_test_clock_source(work_clock);
+  const std::string out = play(20);
+  set_test_clock_source(nullptr);
+  EXPECT_EQ(out.find("We ran out of time."), std::string::npos) << out;
+  EXPECT_LE(move_time, 59) << out;
+  EXPECT_NE(out.find(" Depth: 8- "), std::string::npos) << out;
+  EXPECT_EQ(game_board.side_to_move, WHITE);
+  EXPECT_TRUE(board_is_consistent(game_board));
 }
 
 // ---- The choice among the best moves.

@@ -1,8 +1,9 @@
 // Random sessions of the built game: whatever is typed at whatever prompt, the program must end by
-// itself with status 0 when its input runs out, write nothing to standard error but the one
-// complaint it is allowed, and leave every game's move list whole: the header first, then an entry
-// for every half-move the game played, and, for a game begun from the initial position, entries
-// that replay as legal moves with the right capture, check and ending marks.
+// itself with status 0 when its input runs out, write nothing to standard error but the line on
+// a missing library and the one complaint it is allowed, and leave every game's move list whole:
+// the header first, then an entry for every half-move the game played, and, for a game begun from
+// the initial position, entries that replay as legal moves with the right capture, check and
+// ending marks.
 //
 // A session's input is fed as a whole (the program cannot be watched prompt by prompt), so it is
 // built from phrases that keep two things true wherever in the dialogues a line lands:
@@ -445,14 +446,18 @@ int result_count() {
 }
 
 // Checks what one session left: its status, its standard error, and its move-list files.
-void check_run(const Program_run& run, const std::filesystem::path& dir, unsigned seed) {
+void check_run(const Program_run& run, const std::filesystem::path& dir, unsigned seed,
+               bool with_library) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   // 1. It ended by itself, with status 0.
   EXPECT_EQ(run.status, 0) << "-1: killed (hung past " << SESSION_LIMIT << " s, or crashed)";
 
-  // 2. Standard error holds only the allowed complaint.
+  // 2. Standard error holds the missing library's line first when there is none, and then only
+  // the allowed complaint.
+  const std::string start = with_library ? "" : test_support::NO_LIBRARY;
+  EXPECT_EQ(run.errors.substr(0, start.size()), start) << "standard error";
   std::string unexpected;
-  std::istringstream errors(run.errors);
+  std::istringstream errors(run.errors.substr(std::min(start.size(), run.errors.size())));
   for (std::string line; std::getline(errors, line);)
     if (line != NON_DIGIT) unexpected += line + "\n";
   EXPECT_EQ(unexpected, "") << "standard error";
@@ -512,7 +517,7 @@ void check_session(unsigned seed) {
   if (with_library) std::filesystem::copy_file(library, dir / "openlibr.bok");
 
   const Program_run run = run_game_in(dir.string(), input, SESSION_LIMIT);
-  check_run(run, dir, seed);
+  check_run(run, dir, seed, with_library);
   if (result_count() > results_before)
     ADD_FAILURE() << "the input of seed " << seed << ":\n" << input;
   std::filesystem::remove_all(dir);
@@ -548,7 +553,7 @@ std::pair<Program_run, std::string> run_with_list(const std::string& input) {
 TEST(FoundBySessions, ClockReloadAfterAHugePeriodStaysInRange) {
   const auto [run, list] = run_with_list("2\n1\n1\n1\n35791394\n0\nf.txt\ne2e4\nd2d4\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
   EXPECT_EQ(run.output.find("We ran out of time."), std::string::npos);
   EXPECT_EQ(entries_in(list), 4) << list;
 }
@@ -560,7 +565,7 @@ TEST(FoundBySessions, RepetitionRecordsOfAnEarlierGameAreReleasedAtTheEnd) {
   const auto [run, list] = run_with_list(
       "5\nw\nK50NR10k\ny\n0\nf.txt\na1b1\nb1a1\na1b1\nquit\n\n5\nw\nK50NR10k\ny\n9\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
   EXPECT_EQ(entries_in(list), 6) << list;
 }
 

@@ -162,7 +162,7 @@ TEST(ConsoleTranscript, StartScreenThenQuit) {
       "\n"
       "          Choose Option (0 - 9): ";
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
   EXPECT_EQ(run.status, 0);
 }
 
@@ -283,7 +283,19 @@ TEST(ConsoleTranscript, SetUpDialogue) {
                             "Can black castle on the queen's side? (Y or N) "
                             "Can black castle on the king's side? (Y or N) " +
                             screen(set_up));
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, test_support::NO_LIBRARY);
+  EXPECT_EQ(run.status, 0);
+}
+
+// A NUL byte in a typed code makes it a bad code, wherever it stands.
+TEST(ConsoleTranscript, SetUpCodeWithANulByteIsRefused) {
+  Program_run run = run_program("5\nw\n" + std::string("4K55k\0", 6) + "\n" +
+                                std::string("4K\0", 3) + "55k\n4K55k\ny\n9\n");
+  Status set_up;
+  set_up.condition = "Not New";
+  EXPECT_EQ(run.output, screen() + SET_UP_HEADING + SIDE_PROMPT + CODE_PROMPT + BAD_CODE +
+                            CODE_PROMPT + BAD_CODE + CODE_PROMPT + "\n" + KINGS_BOARD + CONFIRM +
+                            screen(set_up));
   EXPECT_EQ(run.status, 0);
 }
 

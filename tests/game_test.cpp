@@ -101,6 +101,15 @@ TEST_F(UserMove, WordForms) {
   }
 }
 
+TEST_F(UserMove, WordWithANulByteIsBadInput) {
+  for (const std::string& word : {std::string("e2e4\0", 5), std::string("e2\0e4", 5)}) {
+    const Turn turn = user_turn(word + "\nquit\n");
+    EXPECT_EQ(turn.output, PROMPT + BAD + PROMPT);
+    EXPECT_EQ(turn.game_over, 1);
+    EXPECT_EQ(game_board.squares[make_square(5, 2)], WHITE_PAWN);
+  }
+}
+
 TEST_F(UserMove, CastlingIsTheKingsTwoFileMove) {
   ASSERT_TRUE(set_board_from_fen(game_board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1"));
   user_turn("e1g1\n");
@@ -128,6 +137,30 @@ TEST_F(UserMove, QuitLeavesTheGameAsItIs) {
   EXPECT_STREQ(before, after);
   EXPECT_EQ(move_number, 1);
   EXPECT_EQ(history_top(), 1);
+}
+
+// Without a legal move the user is not asked for one: the game ends with mate or stalemate.
+TEST_F(UserMove, NoLegalMoveEndsTheGame) {
+  struct Case {
+    const char* fen;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"7k/8/8/8/8/8/r7/1r5K w - - 0 1", "Checkmate!\n"},
+      {"8/8/8/8/8/5k2/6q1/7K w - - 0 1", "Checkmate!\n"},
+      {"7k/8/8/8/8/6q1/8/7K w - - 0 1", "Stalemate.\n"},
+      {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", "Stalemate.\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(set_board_from_fen(game_board, c.fen));
+    char before[FORSYTH_SIZE], after[FORSYTH_SIZE];
+    forsyth_code(game_board, before);
+    const Turn turn = user_turn("h1g1\nquit\n");
+    forsyth_code(game_board, after);
+    EXPECT_EQ(turn.output, c.text) << c.fen;
+    EXPECT_EQ(turn.game_over, 1) << c.fen;
+    EXPECT_STREQ(before, after) << c.fen;
+  }
 }
 
 TEST_F(UserMove, ClockCorrectionsInFischerControl) {
@@ -269,7 +302,7 @@ const std::string GAME_1_FILE =
 TEST_F(Program, ScriptedGameWithEveryInputForm) {
   const Program_run r = run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.errors, NON_DIGIT);  // from +3a only
+  EXPECT_EQ(r.errors, test_support::NO_LIBRARY + NON_DIGIT);  // from +3a only
 
   const std::string b0 = drawing({"----B--k", "-----K-p", "p-p----P", "--P-----", "-----N--",
                                   "--------", "----P---", "--------"});
@@ -448,6 +481,51 @@ TEST_F(Program, SelfPlayRunsToItsEndWithLegalMoves) {
   const bool white_moved_last = board.side_to_move == BLACK;
   EXPECT_EQ(file.substr(file.size() - 1), white_moved_last ? " " : "\n");
   EXPECT_NE(r.output.find(PRESS_RETURN), std::string::npos);
+}
+
+// The computer mates; Start Play again continues from the mated position, where the user has
+// no move: the game ends at once instead of asking for moves that can never be legal.  The same
+// at the start of a game from a set-up position in which the user is mated.
+TEST_F(Program, UserWithoutALegalMoveIsNotAskedForOne) {
+  const std::string mated = drawing({"-----k--", "--------", "--------", "--------", "--------",
+                                     "--------", "------PP", "r------K"});
+  const Program_run r =
+      run("2\n2\n5\nb\n7K6PP40r4k\ny\n0\ng1.txt\n\n0\ng2.txt\ne2e4\nquit\n\n"
+          "5\nw\n1r5Kr54k\ny\n0\ng3.txt\nh1g1\nquit\n\n9\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.errors, test_support::NO_LIBRARY);
+  EXPECT_NE(segment(r.output, "My move is A8-A1", "Checkmate!\n").find(" Check!\n"),
+            std::string::npos);
+  EXPECT_EQ(segment(r.output, FILE_PROMPT, PRESS_RETURN, 1),
+            FILE_PROMPT + mated + "Checkmate!\n" + PRESS_RETURN);
+  EXPECT_EQ(read_file("g2.txt"), HEADER);
+  const std::string set_up = drawing({"-------k", "--------", "--------", "--------", "--------",
+                                      "--------", "r-------", "-r-----K"});
+  EXPECT_EQ(segment(r.output, FILE_PROMPT, PRESS_RETURN, 2),
+            FILE_PROMPT + set_up + "Checkmate!\n" + PRESS_RETURN);
+  EXPECT_EQ(r.output.find(PROMPT), std::string::npos);
+  EXPECT_EQ(read_file("g3.txt"), HEADER);
+}
+
+// A move list that cannot be written is said once per game on standard error; the games go on
+// exactly as with a file that takes every entry.
+TEST_F(Program, MoveListThatCannotBeWrittenIsToldOncePerGame) {
+  // The set-up position of the scripted game, whose replies are forced: two moves, quit, and one
+  // more move in a second game.
+  auto script = [](const std::string& name) {
+    return SET_UP + "0\n" + name + "\ne2e4\ne4e5\nquit\n\n0\n" + name + "\ne5e6\nquit\n\n9\n";
+  };
+  const Program_run full = run(script("/dev/full"));
+  const Program_run kept = run(script("kept.txt"));
+  EXPECT_EQ(full.status, 0);
+  const std::string told =
+      "The move list cannot be written to /dev/full: No space left on device; the game goes on, "
+      "but its move list is incomplete.\n";
+  EXPECT_EQ(full.errors, test_support::NO_LIBRARY + told + told);
+  EXPECT_EQ(kept.errors, test_support::NO_LIBRARY);
+  EXPECT_EQ(mask_clock(full.output), mask_clock(kept.output));
+  EXPECT_EQ(mask_seconds(read_file("kept.txt")),
+            HEADER + "\n  3.   e5-e6      0      0       #       a4-a3      0      0       #");
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/make_move.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
 #include "board/platform.h"
+#include "console/library_loading.h"
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
@@ -111,19 +112,31 @@ std::string start_capturing_stdout() {
   return "";
 }
 
-// A library read from a file, with what the reading wrote to standard output.
+// A library read from a file as the console reads it, with what the reading wrote to standard
+// output.
 struct Loaded_library {
   std::string output;       // standard output while the file was read
   Opening_library library;  // the library read from it
 
-  explicit Loaded_library(const std::string& path)
-      : output(start_capturing_stdout()), library(path.c_str()) {
+  explicit Loaded_library(const std::string& path) : output(start_capturing_stdout()) {
+    load_library_on_console(library, path.c_str());
     output = ::testing::internal::GetCapturedStdout();
   }
 };
 
 // The library read from a fresh file holding `text`.
 Loaded_library load(const std::string& text) { return Loaded_library(write_library_file(text)); }
+
+// Entries of one line from its half-move `first` (0 is White's first move) on: knights out and
+// back, legal for as long as the line runs.
+std::string knight_line(int first, int count) {
+  const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::string text;
+  for (int i = first; i < first + count; ++i) {
+    text += std::to_string(i / 2 + 1) + (i % 2 == 0 ? " w " : " b ") + shuffle[i % 4] + " 5\n";
+  }
+  return text;
+}
 
 // A regular expression matching exactly `text` (used for the whole standard error of a child).
 std::string exactly(const std::string& text) {
@@ -227,6 +240,38 @@ TEST(LibraryLoading, ProgressDotAfterEveryTenthLegalEntry) {
   }
 }
 
+// A line far longer than any call stack could follow move by move.
+TEST(LibraryLoading, LineOfSeventyThousandHalfMovesLoads) {
+  const std::string text = knight_line(0, 70000);
+  const Loaded_library loaded = load(text);
+  EXPECT_EQ(loaded.output, "Reading opening library" + std::string(7000, '.') + "\n");
+  EXPECT_EQ(loaded.library.entries_read, 70000);
+  EXPECT_EQ(count_positions(loaded.library.root), 4);  // the knights' round trip
+  EXPECT_EQ(library_moves(loaded.library, "g1f3 g8f6 f3g1"), "f6g8:5");
+
+  Opening_library from_memory;
+  EXPECT_EQ(from_memory.load_text(text.data(), text.size(), nullptr).outcome,
+            Library_outcome::loaded);
+  EXPECT_EQ(from_memory.entries_read, 70000);
+  EXPECT_EQ(count_positions(from_memory.root), 4);
+}
+
+// Alternatives deep in a long line are played from positions rebuilt from earlier ones.
+TEST(LibraryLoading, AlternativesDeepInALongLine) {
+  const Loaded_library loaded =
+      load(knight_line(0, 100) +
+           "36 w f3g5 3\n36 b f6g4 4\n"  // half-move 70, with knights on f3 and f6
+           "17 b b8c6 2\n18 w f3g1 1\n"  // half-move 33, after the knight went to f3
+           "1 w e2e4 7\n");              // a new start
+  EXPECT_EQ(loaded.library.entries_read, 105);
+  EXPECT_EQ(library_moves(loaded.library, ""), "e2e4:7 g1f3:5");
+  EXPECT_EQ(library_moves(loaded.library, "g1f3"), "b8c6:2 g8f6:5");
+  EXPECT_EQ(library_moves(loaded.library, "g1f3 g8f6"), "f3g5:3 f3g1:5");
+  EXPECT_EQ(library_moves(loaded.library, "g1f3 g8f6 f3g5"), "f6g4:4");
+  EXPECT_EQ(library_moves(loaded.library, "g1f3 b8c6"), "f3g1:1");
+  EXPECT_EQ(count_positions(loaded.library.root), 6);
+}
+
 TEST(LibraryLoading, CommentsOnlyGiveAnEmptyLibraryAndTheProgressLine) {
   const Loaded_library loaded = load("# nothing here\n\n   \n# nor here");
   EXPECT_EQ(loaded.output, "Reading opening library\n");
@@ -298,10 +343,21 @@ TEST(LibraryErrors, ReportExactTextAndExitWithStatusOne) {
     EXPECT_EXIT(
         {
           if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-          Opening_library library(path.c_str());
+          Opening_library library;
+          load_library_on_console(library, path.c_str());
         },
         ::testing::ExitedWithCode(1), exactly(report))
         << error.name;
+    // The library itself only returns the report, from a file as from memory.
+    Opening_library from_file;
+    const Library_result by_file = from_file.load_file(path.c_str(), nullptr);
+    EXPECT_EQ(by_file.outcome, Library_outcome::bad_file) << error.name;
+    EXPECT_EQ(by_file.report, report) << error.name;
+    Opening_library from_memory;
+    const std::string text = error.file;
+    const Library_result by_text = from_memory.load_text(text.data(), text.size(), nullptr);
+    EXPECT_EQ(by_text.outcome, Library_outcome::bad_file) << error.name;
+    EXPECT_EQ(by_text.report, report) << error.name;
   }
 }
 
@@ -394,6 +450,43 @@ TEST(LibraryLookup, UnknownOrAllZeroPositionsReturnNothing) {
   }
 }
 
+// The library's key holds neither castling rights nor en passant: a move filed under the same
+// placement is drawn only where it is legal on the Board itself.
+TEST(LibraryLookup, MovesIllegalOnTheBoardAreNeverDrawn) {
+  Opening_library library;
+  Board filed;
+  ASSERT_TRUE(set_board_from_fen(filed, "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1"));
+  library.add_library_move(filed, test_support::sq("e8"), test_support::sq("g8"), 5);
+  library.add_library_move(filed, test_support::sq("e8"), test_support::sq("c8"), 3);
+  library.add_library_move(filed, test_support::sq("e8"), test_support::sq("d8"), 2);
+  Board castles_only_filed;
+  ASSERT_TRUE(set_board_from_fen(castles_only_filed, "r3k2r/8/8/8/8/8/8/3K4 b kq - 0 1"));
+  library.add_library_move(castles_only_filed, test_support::sq("e8"), test_support::sq("g8"), 5);
+
+  struct Case {
+    const char* fen;                    // the placement of a filed position
+    std::map<std::string, int> counts;  // draws of each move out of 1000
+  };
+  const Case cases[] = {
+      {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {{"e8g8", 500}, {"e8c8", 300}, {"e8d8", 200}}},
+      {"r3k2r/8/8/8/8/8/8/4K3 b k - 0 1", {{"e8g8", 714}, {"e8d8", 286}}},
+      {"r3k2r/8/8/8/8/8/8/4K3 b - - 0 1", {{"e8d8", 1000}}},
+      {"r3k2r/8/8/8/8/8/8/3K4 b kq - 0 1", {{"e8g8", 1000}}},
+      {"r3k2r/8/8/8/8/8/8/3K4 b q - 0 1", {}},  // nothing legal left: the search decides
+  };
+  for (const Case& c : cases) {
+    Board board;
+    ASSERT_TRUE(set_board_from_fen(board, c.fen));
+    const Seeded_draws result = draw_many(library, board, 1000);
+    EXPECT_EQ(result.misses, c.counts.empty() ? 1000 : 0) << c.fen;
+    EXPECT_EQ(result.counts.size(), c.counts.size()) << c.fen;
+    for (const auto& [move, count] : c.counts) {
+      const auto found = result.counts.find(move);
+      EXPECT_NEAR(found == result.counts.end() ? 0 : found->second, count, 50) << c.fen << move;
+    }
+  }
+}
+
 // ---- The shipped library.
 
 const char* const kShippedLibrary = KESTRAN_SOURCE_DIR "/openlibr.bok";
@@ -463,12 +556,45 @@ TEST(ProgramStartUp, LibraryIsTheFirstOutputAndItsErrorsEndTheProgram) {
   const Program_run absent = run_program(nullptr);
   EXPECT_EQ(absent.status, 0);
   EXPECT_EQ(absent.output.find("Reading opening library"), std::string::npos);
+  EXPECT_EQ(absent.errors, test_support::NO_LIBRARY);
 
   const Program_run broken = run_program("1 w e2e4 6\n1 b e7e5 5\n2 w g1f3 10\n3 w f1c4 5\n");
   EXPECT_EQ(broken.status, 1);
   EXPECT_EQ(broken.output, "Reading opening library");  // no line break, no menu
   EXPECT_EQ(broken.errors,
             std::string(kIllegal) + "Move number was: 2, probability was: 10.\nMove was: G1-F3\n");
+}
+
+// A line of 70,000 half-moves is read at start-up like any other library.
+TEST(ProgramStartUp, LongLineLoads) {
+  const std::string text = knight_line(0, 70000);
+  const Program_run run = run_program(text.c_str());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind("Reading opening library" + std::string(7000, '.') + "\n\n", 0), 0u);
+  EXPECT_EQ(run.errors, "");
+}
+
+// The closed Ruy Lopez before Black castles, set up without Black's castling rights: the shipped
+// library holds E8-G8 for this placement, but the computer must search instead.
+TEST(ProgramStartUp, LibraryCastlingWithoutTheRightIsNotPlayed) {
+  std::ifstream shipped(kShippedLibrary, std::ios::binary);
+  std::stringstream library;
+  library << shipped.rdbuf();
+  const std::string dir = make_temp_dir("kestran_library_");
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/openlibr.bok", std::ios::binary) << library.str();
+  const std::string set_up = "5\nb\nRNBQR1K1PP1P1PPP1BP2N6P4p2p3p1np1n4p1bpppr1bqk2r\ny\n";
+  // Depth 2, the set-up with both of Black's rights refused (and granted), one move, quit.
+  const Program_run refused =
+      run_game_in(dir, "2\n2\n" + set_up + "n\nn\n0\nm.txt\nquit\n\n9\n", 60);
+  const Program_run granted =
+      run_game_in(dir, "2\n2\n" + set_up + "y\ny\n0\nm.txt\nquit\n\n9\n", 60);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(refused.status, 0);
+  EXPECT_EQ(refused.output.find("My move is E8-G8"), std::string::npos);
+  EXPECT_NE(refused.output.find("Please wait, I'm thinking..."), std::string::npos);
+  EXPECT_NE(refused.output.find("My move is "), std::string::npos);
+  EXPECT_NE(granted.output.find("My move is E8-G8 with a value of 0"), std::string::npos);
 }
 
 }  // namespace

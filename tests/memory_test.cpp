@@ -1,14 +1,16 @@
 // Running out of memory ends the program with a one-line message and a non-zero status, whatever
 // was allocating (here the transposition table at start-up), never with a crash.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -67,7 +69,8 @@ TEST(OutOfMemory, StartUpWithoutRoomForTheTableEndsWithAMessage) {
     const Limited_run run = run_with_memory_limit(kilobytes);
     if (run.status == 127) continue;  // the loader itself found no room
     if (run.status == 0) break;       // everything fitted: no smaller limit was tried in vain
-    EXPECT_EQ(run.error, "Out of memory.\n") << "limit " << kilobytes << " KB";
+    EXPECT_EQ(run.error, test_support::NO_LIBRARY + "Out of memory.\n")
+        << "limit " << kilobytes << " KB";
     EXPECT_EQ(run.status, 3) << "limit " << kilobytes << " KB";
     seen = true;
   }

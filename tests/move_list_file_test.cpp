@@ -159,6 +159,37 @@ TEST_F(MoveListFile, NameThatCannotBeOpenedIsAskedForAgainWithoutAMessage) {
   EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
 }
 
+TEST_F(MoveListFile, NameWithANulByteIsAskedForAgain) {
+  const std::string prompt = "\nInput the file name of where to put the list of moves: ";
+  type(std::string("abc\0def.txt\nmoves.txt\n", 22));
+  open_file();
+  EXPECT_EQ(output.str(), prompt + prompt);
+  close_move_list_file();
+  EXPECT_FALSE(std::filesystem::exists("abc"));
+  EXPECT_TRUE(std::filesystem::exists("moves.txt"));
+}
+
+// A file that takes nothing: the first failed flush of a game is told once, with the name and
+// the reason; the next game tells it again.
+TEST_F(MoveListFile, WriteFailureIsToldOncePerGame) {
+  const std::string told =
+      "The move list cannot be written to /dev/full: No space left on device; the game goes on, "
+      "but its move list is incomplete.\n";
+  for (int game = 1; game <= 2; ++game) {
+    start_game("/dev/full", START);
+    const std::string errors = test_support::output_of(std::cerr, [&] {
+      EXPECT_EQ(play("e2e4"), 0);
+      EXPECT_EQ(play("e7e5"), 0);
+      EXPECT_EQ(play("g1f3"), 0);
+    });
+    EXPECT_EQ(errors, told) << "game " << game;
+    close_move_list_file();
+  }
+  // A file that takes every entry tells nothing.
+  start_game("kept.txt", START);
+  EXPECT_EQ(test_support::output_of(std::cerr, [&] { play("e2e4"); }), "");
+}
+
 TEST_F(MoveListFile, LongNameIsOpenedAsTyped) {
   const std::string name = std::string(150, 'n') + ".txt";
   type(name + "\n");

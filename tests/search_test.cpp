@@ -20,6 +20,7 @@
 #include "movegen/generator.h"
 #include "search/hash_table.h"
 #include "movegen/killers.h"
+#include "search/deepen.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"
 #include "tools/fen.h"
@@ -461,4 +462,63 @@ TEST(SearchMemory, NoHeapAllocationOnceThePoolsAreWarm) {
   const long before = allocations.load();
   search_root(board, 4);
   EXPECT_EQ(allocations.load() - before, 0);
+}
+
+// ---- The stop inside the search.
+
+namespace {
+int64_t frozen_clock() { return 0; }
+
+Search_limits unlimited(int depth) {
+  Search_limits limits{};
+  limits.max_depth = depth;
+  limits.clock = frozen_clock;
+  limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
+  limits.node_limit = INT64_MAX;
+  return limits;
+}
+}  // namespace
+
+TEST(SearchStop, AStopBeforeTheStartStillLeavesASearchedMove) {
+  // The stop is already set when the search starts.  The first candidate of the first iteration
+  // is searched whole all the same, so a move is at hand; the stop then fires at the search's
+  // next look at it, well within two intervals of nodes.
+  Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  killer_ply = 0;
+  Move_elem* root = generate_moves(board);
+  const std::atomic<bool> stop{true};
+  Search_limits limits = unlimited(20);
+  limits.stop = &stop;
+  fresh_search();
+  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_TRUE(outcome.cut_short);
+  ASSERT_NE(outcome.root, nullptr);
+  EXPECT_LT(positions_evaluated, 2 * STOP_INTERVAL);
+  EXPECT_TRUE(is_legal_move(board, outcome.root->from, outcome.root->to));
+  free_root_list(outcome.root);
+}
+
+TEST(SearchStop, AnAbandonedCandidateIsNeverKept) {
+  // A node limit that passes in the middle of a deep iteration: every move left in the list
+  // carries a value of a finished search, the list is sorted, and the search does not run on.
+  Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
+  killer_ply = 0;
+  Move_elem* root = generate_moves(board);
+  Search_limits limits = unlimited(8);
+  limits.node_limit = 300000;
+  fresh_search();
+  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_TRUE(outcome.cut_short);
+  EXPECT_LT(positions_evaluated, 300000 + 2 * STOP_INTERVAL);
+  int count = 0;
+  for (const Move_elem* m = outcome.root; m != nullptr; m = m->next) {
+    ++count;
+    if (m->next != nullptr) {
+      EXPECT_GE(m->value, m->next->value);
+    }
+  }
+  EXPECT_GE(count, 1);
+  free_root_list(outcome.root);
 }

@@ -173,6 +173,11 @@ inline std::string make_temp_dir(const std::string& prefix) {
 
 // ---- The built game.
 
+// Standard error of the built game started in a working directory without an opening library.
+inline const std::string NO_LIBRARY =
+    "No opening library (openlibr.bok) was found in the working directory; the computer plays "
+    "without one.\n";
+
 // What one run of the built game left.
 struct Program_run {
   std::string output;  // everything written to standard output
