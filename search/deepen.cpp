@@ -1,6 +1,9 @@
 // Iterative deepening: every iteration searches the candidates in the order the previous one
 // left them, handing on the running best as the bound, and the time rules decide between
-// candidates and between iterations whether to go on.
+// candidates and between iterations whether to go on.  Several workers share the candidates of
+// an iteration out among themselves, each with its own pools, killers, best values and
+// table; while they run they share only atomics: the next candidate's index, the best value so
+// far, the flags that stop them and the count of positions evaluated.
 #include "search/deepen.h"
 
 #include <algorithm>
