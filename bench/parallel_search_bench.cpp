@@ -2,8 +2,11 @@
 // middlegames with 1, 2, 4 and 8 workers, in one run, and at the end each count's time as a ratio
 // to one worker's (machines differ, and other programs may share this one: compare the ratios).
 // Also per count: positions evaluated, and per position the time, so that a position whose time
-// does not come down (one candidate taking most of an iteration) shows.
+// does not come down (one candidate taking most of an iteration) shows, and the processor time
+// of all threads over the wall time: below the number of workers, they did not all have a core
+// to themselves (other programs on the machine) or waited for the others at an iteration's end.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,10 +34,19 @@ constexpr int kPositions = int(std::size(kMiddlegames));
 
 int64_t no_time_passes() { return 0; }
 
+// Processor seconds of every thread of the process so far.
+double processor_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figures {
   double seconds = 0;  // all positions
   double position_seconds[kPositions] = {};
   int64_t evaluated = 0;  // positions evaluated, every worker
+  double processor = 0;   // processor seconds, every thread
 };
 std::map<int, Figures> figures;  // by number of workers
 
@@ -59,10 +71,12 @@ void BM_TimeToDepthEight(benchmark::State& state) {
   for (auto _ : state) {
     for (int p = 0; p < kPositions; ++p) {
       const auto start = std::chrono::steady_clock::now();
+      const double processor_start = processor_seconds();
       f.evaluated += search_to_depth(kMiddlegames[p], threads);
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       f.position_seconds[p] += seconds;
+      f.processor += processor_seconds() - processor_start;
       f.seconds += seconds;
     }
   }
@@ -83,10 +97,10 @@ void print_ratios() {
   const Figures& one = figures[1];
   std::printf("\nTime to depth %d, one worker's time over each count's (higher is faster)\n",
               kDepth);
-  std::printf("workers  seconds  speed-up  evaluated/1-worker   per position\n");
+  std::printf("workers  seconds  speed-up  evaluated/1-worker  processor/wall   per position\n");
   for (const auto& [threads, f] : figures) {
-    std::printf("%7d  %7.2f  %8.2f  %18.2f  ", threads, f.seconds, one.seconds / f.seconds,
-                double(f.evaluated) / double(one.evaluated));
+    std::printf("%7d  %7.2f  %8.2f  %18.2f  %14.2f  ", threads, f.seconds, one.seconds / f.seconds,
+                double(f.evaluated) / double(one.evaluated), f.processor / f.seconds);
     for (int p = 0; p < kPositions; ++p)
       std::printf(" %5.2f", one.position_seconds[p] / f.position_seconds[p]);
     std::printf("\n");
