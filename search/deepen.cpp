@@ -264,6 +264,7 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   }
   std::vector<Candidate> candidates;
   std::vector<std::thread> threads;
+  threads.reserve(size_t(wanted - 1));
   int started = 0;  // the most extra workers an iteration of this search started
   arm_search_stop(nullptr, nullptr);
   if (wanted > 1) shared_root_bound = &shared.best;

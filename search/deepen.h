@@ -58,8 +58,9 @@ struct Search_outcome {
 // Deepens over the root list (consumed) from depth 1 to limits.max_depth.  The first candidate
 // of the first iteration always finishes, so a searched move is always at hand.  With
 // limits.threads above 1 the calling thread and threads started for each iteration share out its
-// candidates, each worker with its own pools, killers and table; one thread searches exactly as
-// the calling thread alone.  One search at a time: the extra workers' tables are the module's.
+// candidates, each worker with its own pools, killers and table (limits.clock is then called
+// from all of them); one thread searches exactly as the calling thread alone.  One search at a
+// time: the extra workers' tables belong to the module.
 Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
                       Search_progress* progress);
 // Picks uniformly among the leading moves that share the best value.
