@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr int kCount = int(std::size(kPositions));
 void BM_EvaluatePosition(benchmark::State& state) {
   static Board boards[kCount];
   for (int i = 0; i < kCount; ++i)
-    if (!set_board_from_fen(boards[i], kPositions[i])) {
+    if (!read_fen(kPositions[i], boards[i])) {
       std::fprintf(stderr, "bad position: %s\n", kPositions[i]);
       std::exit(1);
     }

@@ -11,7 +11,7 @@
 #include "board/make_move.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -32,7 +32,7 @@ const Bench_position endgame = {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
 void run_perft(benchmark::State& state, const Bench_position& position) {
   const int depth = int(state.range(0));
   Board board;
-  if (!set_board_from_fen(board, position.fen)) {
+  if (!read_fen(position.fen, board)) {
     state.SkipWithError("bad FEN");
     return;
   }

@@ -17,7 +17,7 @@
 #include "eval/evaluate.h"
 #include "console/computer_move.h"
 #include "search/hash_table.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int64_t search_case(const Search_case& c, std::ostream& sink) {
   reset_game();
   use_library = 0;
   print_board_before_move = 0;
-  if (!set_board_from_fen(game_board, c.fen)) {
+  if (!read_fen(c.fen, game_board)) {
     std::fprintf(stderr, "bad position: %s\n", c.fen);
     std::exit(1);
   }

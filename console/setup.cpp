@@ -1,5 +1,5 @@
-// The position set-up dialogue: the side to move, the typed Forsyth code shown for confirmation,
-// and the castling questions.
+// The position set-up dialogue: the side to move, the typed Forsyth code (or a FEN placement)
+// shown for confirmation, and the castling questions.
 #include "console/setup.h"
 
 #include <cassert>
@@ -12,6 +12,7 @@
 #include "console/game_end.h"
 #include "console/input.h"
 #include "game/settings.h"
+#include "movegen/fen.h"
 #include "movegen/playable.h"
 
 static constexpr int LONGEST_TYPED_CODE = 90;  // longest squares part the dialogue takes
@@ -53,8 +54,14 @@ void set_up_position(Board& board) {
     trial = board;
     bool accepted = false;
     if (word.size() <= static_cast<size_t>(LONGEST_TYPED_CODE) && !holds_nul(word)) {
-      std::string code = side_letter + word;
-      accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
+      if (word.find('/') != std::string::npos) {
+        // A FEN placement field (rank 8 first), as players have it at hand.
+        trial.side_to_move = side_letter == 'W' ? WHITE : BLACK;
+        accepted = read_fen_placement(word.c_str(), trial) && position_is_playable(trial);
+      } else {
+        std::string code = side_letter + word;
+        accepted = read_forsyth_code(trial, code.c_str()) == 1 && position_is_playable(trial);
+      }
     }
     if (!accepted) {
       std::cout << "Bad Forsyth code.  Try again.\n";

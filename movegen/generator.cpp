@@ -2,6 +2,8 @@
 // and files each in one of five priority classes; and the check and legality tests.
 #include "movegen/generator.h"
 
+#include <cassert>
+
 #include "board/attacks.h"
 #include "board/piece_values.h"
 #include "board/square_tables.h"
@@ -119,6 +121,14 @@ inline bool line_attacked(const int16_t* sq, int king, int step, int16_t stop, i
   return false;
 }
 
+// An en passant capture onto `to`, which a pawn has just passed and so must be empty.  A flag
+// that says otherwise (a position built wrongly) must not turn into a capture of any piece
+// standing there: that is an ordinary capture, or none at all.
+void en_passant_capture(Board& board, int16_t from, int16_t to) {
+  assert(board.squares[to] == EMPTY && "en passant flag set with its target square occupied");
+  if (board.squares[to] == EMPTY) add_move(board, from, to);
+}
+
 }  // namespace
 
 const int32_t white_advance_table[144] = {SQUARE_VALUES(white_advance_values)};
@@ -164,8 +174,8 @@ void pawn_moves(Board& board) {
     if (sq[p - 11] & opponent_mask) add_move(board, p, int16_t(p - 11));
     if (sq[p + 13] & opponent_mask) add_move(board, p, int16_t(p + 13));
     if (rank == 5) {
-      if (board.en_passant[BLACK][file - 1]) add_move(board, p, int16_t(p - 11));
-      if (board.en_passant[BLACK][file + 1]) add_move(board, p, int16_t(p + 13));
+      if (board.en_passant[BLACK][file - 1]) en_passant_capture(board, p, int16_t(p - 11));
+      if (board.en_passant[BLACK][file + 1]) en_passant_capture(board, p, int16_t(p + 13));
     }
   } else {
     if (rank == 7 && sq[p - 1] == EMPTY && sq[p - 2] == EMPTY) add_move(board, p, int16_t(p - 2));
@@ -173,8 +183,8 @@ void pawn_moves(Board& board) {
     if (sq[p - 13] & opponent_mask) add_move(board, p, int16_t(p - 13));
     if (sq[p + 11] & opponent_mask) add_move(board, p, int16_t(p + 11));
     if (rank == 4) {
-      if (board.en_passant[WHITE][file - 1]) add_move(board, p, int16_t(p - 13));
-      if (board.en_passant[WHITE][file + 1]) add_move(board, p, int16_t(p + 11));
+      if (board.en_passant[WHITE][file - 1]) en_passant_capture(board, p, int16_t(p - 13));
+      if (board.en_passant[WHITE][file + 1]) en_passant_capture(board, p, int16_t(p + 11));
     }
   }
 }

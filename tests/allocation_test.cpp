@@ -10,7 +10,7 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "search/hash_table.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST(Allocation, PerftAllocatesNothingAfterAWarmUp) {
   killer_ply = 0;
   for (const char* fen : positions) {
     Board board;
-    ASSERT_TRUE(set_board_from_fen(board, fen));
+    ASSERT_TRUE(read_fen(fen, board));
     uint64_t warm = perft(board, 3);
     long before = allocations;
     uint64_t again = perft(board, 3);
@@ -127,7 +127,7 @@ TEST(Allocation, PooledSearchWalkAllocatesNothingAfterAWarmUp) {
   ASSERT_NE(hash_table, nullptr);
   for (const char* fen : positions) {
     Board board;
-    ASSERT_TRUE(set_board_from_fen(board, fen));
+    ASSERT_TRUE(read_fen(fen, board));
     uint64_t warm = pooled_perft(board, 3);
     long before = allocations;
     uint64_t again = pooled_perft(board, 3);

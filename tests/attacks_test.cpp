@@ -12,11 +12,12 @@
 #include "board/occupancy.h"
 #include "board/squares.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
 
+using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::sq;
 
@@ -95,7 +96,7 @@ const Count_case count_cases[] = {
 
 TEST(CountAttackers, CountsAndCheapestDirectAttacker) {
   for (const Count_case& c : count_cases) {
-    Board board = from_fen(c.fen);
+    Board board = fixture_from_fen(c.fen);
     int16_t least = 0;
     int8_t count = count_attackers(board, sq(c.square), c.side, &least);
     EXPECT_EQ(count, c.count) << c.name;
@@ -149,7 +150,7 @@ TEST(IncrementalMaps, KnightArrivingOnARookFileCutsTheRayBehindIt) {
 
 TEST(IncrementalMaps, QueenBetweenTwoRooksKeepsTheCountsAndChangesTheCheapest) {
   // White rooks a1 and a8 see each other along the a-file.
-  Board board = from_fen("R6k/8/8/8/8/8/8/R6K w - - 0 1");
+  Board board = fixture_from_fen("R6k/8/8/8/8/8/8/R6K w - - 0 1");
   ASSERT_EQ(board.attackers[WHITE][sq("a4")], 2);
   board.squares[sq("a4")] = WHITE_QUEEN;
   add_attacks(board, sq("a4"));
@@ -305,7 +306,7 @@ TEST(InCheck, TrueExactlyWhenTheSideToMovesKingIsAttacked) {
       {"black king checked by a queen far away", "7k/8/8/8/8/8/8/Q3K3 b - - 0 1", 1},
   };
   for (const Check_case& c : cases) {
-    Board board = from_fen(c.fen);
+    Board board = fixture_from_fen(c.fen);
     EXPECT_EQ(in_check(board), c.expected) << c.name;
   }
 }

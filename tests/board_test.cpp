@@ -12,7 +12,7 @@
 #include "board/piece_values.h"
 #include "board/squares.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "search/hash_table.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class ComputerMove : public ::testing::Test {
     set_test_clock(-1);
     clear_position_history();
   }
-  void set_position(const char* fen) { ASSERT_TRUE(set_board_from_fen(game_board, fen)) << fen; }
+  void set_position(const char* fen) { ASSERT_TRUE(read_fen(fen, game_board)) << fen; }
 
   // Runs computer_move on the game Board and returns everything it wrote to standard output.
   std::string play(int depth) {

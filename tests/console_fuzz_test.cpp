@@ -35,7 +35,7 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ constexpr unsigned SESSION_LIMIT = 60;
 // The Forsyth code the set-up dialogue takes for a FEN's placement (the side letter dropped).
 std::string typed_code(const char* fen) {
   Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
+  EXPECT_TRUE(read_fen(fen, board)) << fen;
   return test_support::code_of(board).substr(1);
 }
 

@@ -287,6 +287,39 @@ TEST(ConsoleTranscript, SetUpDialogue) {
   EXPECT_EQ(run.status, 0);
 }
 
+// A word holding '/' is a FEN placement, rank 8 first; the dialogue goes on as for a code, and
+// the placement is refused for what a code would be refused for.
+TEST(ConsoleTranscript, SetUpTakesAFenPlacement) {
+  Program_run run = run_program(
+      "5\n"
+      "b\n"
+      "4k3/8/8/8/8/8/8\n"           // seven ranks
+      "4k3/8/8/8/8/8/8/4K3/8\n"     // nine ranks
+      "4k3/8/8/8/8/8/8/4K4\n"       // nine squares on rank 1
+      "P3k3/8/8/8/8/8/8/4K3\n"      // a pawn on rank 8
+      "4k3/8/8/8/8/8/4r3/4K3\n"     // White, not to move, in check from e2
+      "4k2k/8/8/8/8/8/8/4K3\n"      // two black kings
+      "4k3/8/8/8/8/8/8/4K3 n\n"     // not confirmed
+      "r3k2r/8/8/8/8/8/8/R3K2R\n"
+      "y Y\n"
+      "N\n"
+      "y x\n"
+      "9\n");
+  Status set_up;
+  set_up.condition = "Not New";
+  set_up.to_move = "Black";
+  std::string refused = CODE_PROMPT + BAD_CODE;
+  EXPECT_EQ(run.output, screen() + SET_UP_HEADING + SIDE_PROMPT + refused + refused + refused +
+                            refused + refused + refused + CODE_PROMPT + "\n" + KINGS_BOARD +
+                            CONFIRM + CODE_PROMPT + "\n" + CASTLING_BOARD + CONFIRM +
+                            "Can white castle on the queen's side? (Y or N) "
+                            "Can white castle on the king's side? (Y or N) "
+                            "Can black castle on the queen's side? (Y or N) "
+                            "Can black castle on the king's side? (Y or N) " +
+                            screen(set_up));
+  EXPECT_EQ(run.status, 0);
+}
+
 // A NUL byte in a typed code makes it a bad code, wherever it stands.
 TEST(ConsoleTranscript, SetUpCodeWithANulByteIsRefused) {
   Program_run run = run_program("5\nw\n" + std::string("4K55k\0", 6) + "\n" +

@@ -9,10 +9,11 @@
 #include "board/piece_values.h"
 #include "eval/evaluate.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
+using test_support::fixture_from_fen;
 using test_support::from_fen;
 
 constexpr const char* kInitialWhite = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -249,7 +250,7 @@ TEST(EvaluatePosition, WholePositions) {
 // exactly its pressure (4) and its halved gain: the sixteenth target is counted like the others.
 TEST(EvaluatePosition, SixteenTargetsAllCount) {
   // The black king stands on h5 only because the FEN needs one; a pawn takes its place.
-  Board board = from_fen("2NNNN2/pppppppp/8/pppppppk/8/1NN2NN1/8/4K3 w - - 0 1");
+  Board board = fixture_from_fen("2NNNN2/pppppppp/8/pppppppk/8/1NN2NN1/8/4K3 w - - 0 1");
   board.squares[make_square(8, 5)] = BLACK_PAWN;
   find_king_squares(board);
   fill_piece_locations(board);

@@ -14,7 +14,7 @@
 #include "board/squares.h"
 #include "game/settings.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 

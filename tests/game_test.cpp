@@ -17,7 +17,7 @@
 #include "game/settings.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST_F(UserMove, WordWithANulByteIsBadInput) {
 }
 
 TEST_F(UserMove, CastlingIsTheKingsTwoFileMove) {
-  ASSERT_TRUE(set_board_from_fen(game_board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1"));
+  ASSERT_TRUE(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", game_board));
   user_turn("e1g1\n");
   EXPECT_EQ(game_board.squares[G1], WHITE_KING);
   EXPECT_EQ(game_board.squares[F1], WHITE_ROOK);
@@ -152,7 +152,7 @@ TEST_F(UserMove, NoLegalMoveEndsTheGame) {
       {"k7/8/1Q6/8/8/8/8/7K b - - 0 1", "Stalemate.\n"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(set_board_from_fen(game_board, c.fen));
+    ASSERT_TRUE(read_fen(c.fen, game_board));
     char before[FORSYTH_SIZE], after[FORSYTH_SIZE];
     forsyth_code(game_board, before);
     const Turn turn = user_turn("h1g1\nquit\n");

@@ -21,7 +21,7 @@
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -435,10 +435,9 @@ TEST(LibraryLookup, UnknownOrAllZeroPositionsReturnNothing) {
   Board start;
   set_initial_position(start);
   Board black_to_move;  // the initial placement, but with Black to move: another position
-  ASSERT_TRUE(set_board_from_fen(black_to_move,
-                                 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"));
+  ASSERT_TRUE(read_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", black_to_move));
   Board outside;  // a position no line reaches
-  ASSERT_TRUE(set_board_from_fen(outside, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+  ASSERT_TRUE(read_fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1", outside));
 
   const std::vector<std::pair<const Opening_library*, const Board*>> misses = {
       {&loaded.library, &start},
@@ -455,12 +454,12 @@ TEST(LibraryLookup, UnknownOrAllZeroPositionsReturnNothing) {
 TEST(LibraryLookup, MovesIllegalOnTheBoardAreNeverDrawn) {
   Opening_library library;
   Board filed;
-  ASSERT_TRUE(set_board_from_fen(filed, "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1"));
+  ASSERT_TRUE(read_fen("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", filed));
   library.add_library_move(filed, test_support::sq("e8"), test_support::sq("g8"), 5);
   library.add_library_move(filed, test_support::sq("e8"), test_support::sq("c8"), 3);
   library.add_library_move(filed, test_support::sq("e8"), test_support::sq("d8"), 2);
   Board castles_only_filed;
-  ASSERT_TRUE(set_board_from_fen(castles_only_filed, "r3k2r/8/8/8/8/8/8/3K4 b kq - 0 1"));
+  ASSERT_TRUE(read_fen("r3k2r/8/8/8/8/8/8/3K4 b kq - 0 1", castles_only_filed));
   library.add_library_move(castles_only_filed, test_support::sq("e8"), test_support::sq("g8"), 5);
 
   struct Case {
@@ -476,7 +475,7 @@ TEST(LibraryLookup, MovesIllegalOnTheBoardAreNeverDrawn) {
   };
   for (const Case& c : cases) {
     Board board;
-    ASSERT_TRUE(set_board_from_fen(board, c.fen));
+    ASSERT_TRUE(read_fen(c.fen, board));
     const Seeded_draws result = draw_many(library, board, 1000);
     EXPECT_EQ(result.misses, c.counts.empty() ? 1000 : 0) << c.fen;
     EXPECT_EQ(result.counts.size(), c.counts.size()) << c.fen;

@@ -10,7 +10,7 @@
 #include "board/squares.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace {
 

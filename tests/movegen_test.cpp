@@ -16,11 +16,12 @@
 #include "movegen/move_list.h"
 #include "movegen/killers.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
 
+using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::pool_size;
 using test_support::sq;
@@ -439,7 +440,7 @@ TEST(Legality, SquareAttackedAgreesWithTheAttackMaps) {
            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
            "4r3/4q3/8/1b6/3k4/8/2N5/RQ2K3 w - - 0 1",
        }) {
-    Board board = from_fen(fen);
+    Board board = fixture_from_fen(fen);
     for (int file = 1; file <= 8; ++file)
       for (int rank = 1; rank <= 8; ++rank) {
         int16_t square = make_square(file, rank);

@@ -19,7 +19,7 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST(PerftData, FileIsReadable) {
   ASSERT_FALSE(rows.empty()) << "tests/data/perft.txt is missing or empty";
   for (const Perft_row& row : rows) {
     Board board;
-    EXPECT_TRUE(set_board_from_fen(board, row.fen.c_str())) << row.name << ": " << row.fen;
+    EXPECT_TRUE(read_fen(row.fen.c_str(), board)) << row.name << ": " << row.fen;
   }
 }
 
@@ -73,7 +73,7 @@ class Perft : public testing::TestWithParam<Perft_row> {};
 TEST_P(Perft, CountMatchesThePublishedNumber) {
   const Perft_row& row = GetParam();
   Board board;
-  ASSERT_TRUE(set_board_from_fen(board, row.fen.c_str()));
+  ASSERT_TRUE(read_fen(row.fen.c_str(), board));
   killer_ply = 0;
   EXPECT_EQ(perft(board, row.depth), row.nodes) << row.name << " depth " << row.depth;
 }
@@ -130,7 +130,7 @@ TEST(PerftTool, DividedCountsAgreeWithTheTableAndWithEachMove) {
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << row.name;
 
     Board board;
-    ASSERT_TRUE(set_board_from_fen(board, fen.c_str()));
+    ASSERT_TRUE(read_fen(fen.c_str(), board));
     killer_ply = 0;
     std::set<std::string> expected;
     Move_elem* moves = generate_moves(board);
@@ -160,6 +160,13 @@ TEST(PerftTool, MalformedArgumentsGiveOneLineAndStatus2) {
       {"bad side to move", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1' 2"},
       {"bad castling letter", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1' 2"},
       {"bad en passant square", "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1' 2"},
+      // Positions the console's set-up refuses, and en passant squares no pawn has just passed.
+      {"side not to move in check", "'k7/8/8/8/8/8/8/RK6 w' 1"},
+      {"a seventeenth piece", "'k7/8/8/8/8/N7/PPPPPPPP/RNBQKBNR w' 1"},
+      {"own knight on the en passant square", "'4k3/8/3N4/3pP3/8/8/8/4K3 w - d6' 1"},
+      {"enemy knight on the en passant square", "'7k/8/3n4/3pP3/8/8/8/4K3 w - d6' 1"},
+      {"no pawn beyond the en passant square", "'7k/8/8/4P3/8/8/8/4K3 w - d6' 1"},
+      {"en passant square on the wrong rank", "'7k/8/8/3pP3/8/8/8/4K3 w - d3' 1"},
   };
   for (const auto& c : cases) {
     Run_result run = run_tool(c[1]);

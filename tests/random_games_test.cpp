@@ -17,7 +17,7 @@
 #include "board/squares.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -67,7 +67,7 @@ TEST_P(RandomGames, EveryPositionStaysSound) {
   killer_ply = 0;
   for (int game = 0; game < start.games; ++game) {
     Board board;
-    ASSERT_TRUE(set_board_from_fen(board, start.fen.c_str()));
+    ASSERT_TRUE(read_fen(start.fen.c_str(), board));
     std::string played;
     for (int half_move = 0; half_move < MAX_HALF_MOVES; ++half_move) {
       Board before;

@@ -23,7 +23,7 @@
 #include "search/deepen.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 // ---- Counting heap allocations: every form of operator new goes through here.
 static std::atomic<long> allocations{0};
@@ -52,6 +52,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using test_support::code_of;
+using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::sq;
 
@@ -151,7 +152,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
       {"6k1/1p3ppp/8/8/8/8/8/R5K1 b - - 0 1", "b7", "b6", 3, -MATE_VALUE},  // Ra8 mates us
   };
   for (const Case& c : cases) {
-    const Board board = from_fen(c.fen);
+    const Board board = fixture_from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
     EXPECT_EQ(search_node(board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;

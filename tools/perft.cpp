@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "board/make_move.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
-#include "tools/fen.h"
 #include "tools/perft_count.h"
-
-namespace {
-
-
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -27,8 +21,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   Board board;
-  if (!set_board_from_fen(board, argv[1])) {
-    std::fprintf(stderr, "Bad FEN: %s\n", argv[1]);
+  std::string why;
+  if (!read_fen(argv[1], board, nullptr, &why)) {
+    std::fprintf(stderr, "Bad FEN: %s\n", why.c_str());
     return 2;
   }
   char* end = nullptr;

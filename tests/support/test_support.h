@@ -24,7 +24,7 @@
 #include "console/game_end.h"
 #include "game/settings.h"
 #include "movegen/move_list.h"
-#include "tools/fen.h"
+#include "movegen/fen.h"
 
 namespace test_support {
 
@@ -57,7 +57,27 @@ inline bool is_playing_square(int cell) {
 // A Board set from a FEN; a FEN the reader refuses fails the test.
 inline Board from_fen(const char* fen) {
   Board board;
-  EXPECT_TRUE(set_board_from_fen(board, fen)) << fen;
+  std::string why;
+  EXPECT_TRUE(read_fen(fen, board, nullptr, &why)) << fen << ": " << why;
+  return board;
+}
+
+// A Board from a FEN whose position may be one that no game reaches, such as the side not to
+// move in check (the FEN reader refuses those): a fixture for the attack maps, the check test and
+// the evaluation.  Only placement and side are read; the Board is completed as the set-up does.
+inline Board fixture_from_fen(const char* fen) {
+  Board board;
+  for (int16_t& cell : board.squares) cell = BORDER;
+  const std::string text = fen;
+  const size_t space = text.find(' ');
+  std::string why;
+  EXPECT_TRUE(read_fen_placement(text.substr(0, space).c_str(), board, &why)) << fen << ": " << why;
+  EXPECT_TRUE(space != std::string::npos && (text[space + 1] == 'w' || text[space + 1] == 'b'))
+      << fen;
+  board.side_to_move = space != std::string::npos && text[space + 1] == 'b' ? BLACK : WHITE;
+  for (int side = 0; side < 2; ++side)
+    board.can_castle[side][QUEEN_SIDE] = board.can_castle[side][KING_SIDE] = 0;
+  complete_set_up(board);
   return board;
 }
 
@@ -90,7 +110,7 @@ inline int pool_size() {
 // code as its only position, no repetition list, no half-move towards the fifty, move 1.
 inline void start_game_from_fen(const char* fen) {
   clear_position_history();
-  ASSERT_TRUE(set_board_from_fen(game_board, fen));
+  ASSERT_TRUE(read_fen(fen, game_board));
   game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
   forsyth_code(game_board, code);
@@ -217,6 +237,41 @@ inline Program_run run_game_in(const std::string& dir, const std::string& input,
   waitpid(child, &wait_status, 0);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   run.errors = read_file(error_path);
+  return run;
+}
+
+// Runs a built tool with the given arguments (each passed as one word, no shell) in `dir` (the
+// current working directory when empty), standard input empty; `seconds` bounds the run as in
+// run_game_in.
+inline Program_run run_tool(const std::string& binary, const std::vector<std::string>& arguments,
+                            const std::string& dir = "", unsigned seconds = 120) {
+  char out_path[] = "/tmp/kestran_tool_out_XXXXXX";
+  char err_path[] = "/tmp/kestran_tool_err_XXXXXX";
+  const int out_fd = mkstemp(out_path);
+  const int err_fd = mkstemp(err_path);
+  EXPECT_TRUE(out_fd >= 0 && err_fd >= 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in_fd = open("/dev/null", O_RDONLY);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+    alarm(seconds);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  close(out_fd);
+  close(err_fd);
+  Program_run run{read_file(out_path), read_file(err_path),
+                  WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1};
+  std::remove(out_path);
+  std::remove(err_path);
   return run;
 }
 

@@ -1,0 +1,163 @@
+// The test-suite runner: the computer's search (no opening library, nothing printed by the
+// search) on every record of an EPD file, one line per record and a summary.
+//
+//   kestran-epd SUITE.epd (--depth N | --seconds S)
+//
+// --depth N searches each position to depth N with no time limit; --seconds S gives each
+// position S seconds, held by the hard limit inside the search.  Status 0 when every record was
+// read, 1 when the file cannot be read or some records could not be (each reported by its line),
+// 2 for bad arguments.
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "board/platform.h"
+#include "game/computer_turn.h"
+#include "movegen/killers.h"
+#include "movegen/move_list.h"
+#include "movegen/san.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+#include "tools/epd_record.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: kestran-epd SUITE.epd (--depth N | --seconds S)\n");
+  return 2;
+}
+
+// Milliseconds of a steady clock, the time source of the search limits.
+int64_t milliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "+3.20": a value in hundredths of a pawn, from the side to move.
+std::string pawns(int32_t value) {
+  const int32_t size = value < 0 ? -value : value;
+  char text[32];
+  std::snprintf(text, sizeof text, "%c%d.%02d", value < 0 ? '-' : '+', size / 100, size % 100);
+  return text;
+}
+
+std::string move_names(const std::vector<Epd_move>& moves) {
+  std::string names;
+  for (const Epd_move& m : moves) names += (names.empty() ? "" : " ") + m.san;
+  return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // 1. Arguments: the suite and exactly one of the two limits.
+  if (argc != 4) return usage();
+  const char* path = argv[1];
+  const std::string option = argv[2];
+  char* end = nullptr;
+  int depth = MAX_SEARCH_DEPTH;
+  int64_t time_limit = NO_TIME_LIMIT;  // milliseconds per position
+  if (option == "--depth") {
+    const long n = std::strtol(argv[3], &end, 10);
+    if (end == argv[3] || *end != '\0' || n < 1 || n > MAX_SEARCH_DEPTH) {
+      std::fprintf(stderr, "kestran-epd: bad depth: %s (1 to %d)\n", argv[3], MAX_SEARCH_DEPTH);
+      return 2;
+    }
+    depth = int(n);
+  } else if (option == "--seconds") {
+    const double s = std::strtod(argv[3], &end);
+    if (end == argv[3] || *end != '\0' || !(s > 0) || s > 86400) {
+      std::fprintf(stderr, "kestran-epd: bad seconds: %s (more than 0, at most 86400)\n", argv[3]);
+      return 2;
+    }
+    time_limit = int64_t(s * 1000 + 0.5);
+    if (time_limit < 1) time_limit = 1;
+  } else {
+    return usage();
+  }
+
+  // 2. The records.
+  std::ifstream file(path);
+  if (!file) {
+    std::fprintf(stderr, "kestran-epd: cannot read %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  size_t records = 0;
+  for (const std::string& line : lines)
+    if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
+
+  // 3. Each record searched afresh: an empty table, no killers, the same random draws.
+  int solved = 0, searched = 0, unreadable = 0;
+  int64_t total_positions = 0;
+  const int64_t suite_start = milliseconds();
+  size_t record_number = 0;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines
+    ++record_number;
+    Epd_record record;
+    std::string why;
+    if (!read_epd_record(line, &record, &why)) {
+      ++unreadable;
+      std::printf("line %zu: unreadable record: %s\n", n + 1, why.c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    const std::string id = record.id.empty() ? "line " + std::to_string(n + 1) : record.id;
+    std::fprintf(stderr, "\r%zu of %zu: %-20s", record_number, records, id.c_str());
+    std::fflush(stderr);
+
+    Board board = record.board;
+    Move_elem* candidates = computer_candidates(board);
+    if (candidates == nullptr) {  // read_san accepted a move, so this cannot happen
+      ++unreadable;
+      std::printf("line %zu: unreadable record: no legal move\n", n + 1);
+      continue;
+    }
+    hash_table->clear_hash_table();
+    clear_killers();
+    seed_random(1);
+    const int64_t start = milliseconds();
+    // The whole time may go to the search: iterations begin until the hard limit stops one.
+    const Search_limits limits{.max_depth = depth,
+                               .clock = milliseconds,
+                               .start = start,
+                               .allotment = time_limit,
+                               .limit = NO_TIME_LIMIT,
+                               .hard_limit = time_limit,
+                               .node_limit = INT64_MAX,
+                               .stop = nullptr,
+                               .threads = 1};
+    const Turn_result result =
+        choose_computer_move(board, candidates, Turn_request{nullptr, limits}, nullptr);
+    ++searched;
+    const bool ok = epd_solved(record, result.from, result.to);
+    if (ok) ++solved;
+    total_positions += result.positions_evaluated;
+    std::string expected;
+    if (!record.best.empty()) expected += "bm " + move_names(record.best);
+    if (!record.avoid.empty())
+      expected += (expected.empty() ? "am " : "; am ") + move_names(record.avoid);
+    std::printf("%s: %s, value %s, depth %d%s, %lld positions: %s (%s)\n", id.c_str(),
+                write_san(record.board, result.from, result.to).c_str(),
+                pawns(result.value).c_str(), result.depth, result.cut_short ? "-" : "",
+                static_cast<long long>(result.positions_evaluated), ok ? "solved" : "not solved",
+                expected.c_str());
+    std::fflush(stdout);
+  }
+  const double seconds = double(milliseconds() - suite_start) / 1000;
+  std::fprintf(stderr, "\r%-40s\r", "");
+  std::printf("Solved: %d of %d", solved, searched);
+  if (unreadable > 0) std::printf(" (%d unreadable records not counted)", unreadable);
+  std::printf(", %lld positions evaluated, %.1f seconds\n", static_cast<long long>(total_positions),
+              seconds);
+  return unreadable > 0 ? 1 : 0;
+}
