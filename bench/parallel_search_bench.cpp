@@ -16,8 +16,8 @@
 
 #include "eval/evaluate.h"
 #include "game/computer_turn.h"
+#include "movegen/fen.h"
 #include "search/hash_table.h"
-#include "tools/fen.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::map<int, Figures> figures;  // by number of workers
 // One search to the depth, from a cleared table; returns the positions evaluated.
 int64_t search_to_depth(const char* fen, int threads) {
   Board board;
-  if (!set_board_from_fen(board, fen)) {
+  if (!read_fen(fen, board)) {
     std::fprintf(stderr, "bad position: %s\n", fen);
     std::exit(1);
   }
