@@ -304,20 +304,14 @@ TEST(ParallelSearchPools, RecordsOfAnEndedThreadAreUsedAgain) {
   free_move_list(moves);
 }
 
-// Parallel searches one after another take no more records from the heap once warm: the
-// replies every worker keeps come back to the reserve for the next search.
+// Parallel searches one after another take their records from the pools and the reserve once
+// warm, the kept replies that every worker made included: what a search still allocates is the
+// threads' own bookkeeping, a few dozen blocks, where one search uses thousands of records.
 TEST(ParallelSearchPools, RepeatedSearchesReuseTheRecords) {
   for (int warm = 0; warm < 3; ++warm) search(KIWIPETE, fixed_depth(4, kWorkers));
-  std::vector<long> taken;
   for (int run = 0; run < 6; ++run) {
     const long before = allocations.load();
     search(KIWIPETE, fixed_depth(4, kWorkers));
-    taken.push_back(allocations.load() - before);
+    EXPECT_LT(allocations.load() - before, 200) << "run " << run;
   }
-  // Starting the threads allocates a little every time; the records must not add up run after
-  // run, so the later runs take no more than the earlier ones.
-  long first_half = 0, second_half = 0;
-  for (size_t i = 0; i < taken.size(); ++i)
-    (i < taken.size() / 2 ? first_half : second_half) += taken[i];
-  EXPECT_LE(second_half, first_half + 50);
 }
