@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "library/library_location.h"
 
 namespace {
 
@@ -49,6 +52,15 @@ int load_start_up_library(Opening_library& library) {
         "No opening library (openlibr.bok) was found in the working directory; the "
         "computer plays without one.\n",
         stderr);
+    // An installed library is only read from its own folder: say where that is.
+    const std::string installed = installed_library_path();
+    if (!installed.empty()) {
+      const std::string folder = installed.substr(0, installed.rfind('/'));
+      std::fputs(("The installed library is " + installed + ": start the program in " + folder +
+                  " to play with it.\n")
+                     .c_str(),
+                 stderr);
+    }
     std::fflush(stderr);
   }
   return 1;

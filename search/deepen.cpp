@@ -76,7 +76,8 @@ struct Worker {
 };
 
 // What an extra worker keeps from one iteration to the next: a table as large as the program's
-// (kept for the program's life, like it) and the entries stored in it since its last clear.
+// (kept from one search to the next, remade when the program's is rebuilt with another size)
+// and the entries stored in it since its last clear.
 struct Worker_slot {
   Hash_table* table;
   int32_t stored;
@@ -256,8 +257,14 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
   std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0});
   workers[0].reported = positions_evaluated;
-  for (int w = 1; w < wanted; ++w)
-    if (worker_slots[w - 1].table == nullptr) worker_slots[w - 1] = {new_hash_table(), 0};
+  for (int w = 1; w < wanted; ++w) {
+    Worker_slot& slot = worker_slots[w - 1];
+    if (slot.table != nullptr && slot.table->entry_count != hash_table->entry_count) {
+      delete slot.table;  // the program's table was rebuilt with another size
+      slot.table = nullptr;
+    }
+    if (slot.table == nullptr) slot = {new_hash_table(hash_table->entry_count), 0};
+  }
   if (wanted > 1) {
     release_move_pool();
     release_board_pool();

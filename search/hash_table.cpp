@@ -8,7 +8,7 @@
 
 thread_local constinit int32_t hashed_boards = 0;
 
-Hash_table::Hash_table() {
+Hash_table::Hash_table(int32_t count) {
   // 1. Empty buckets and counters; the masks are built the way the hash folds: fifteen doublings.
   for (Hash_elem*& bucket : buckets) bucket = nullptr;
   free_list = nullptr;
@@ -20,19 +20,28 @@ Hash_table::Hash_table() {
     index_mask = index_mask * 2 + 1;
   }
   // 2. Every entry exists from start-up, so the search never allocates; one block holds them all.
-  Hash_elem* entries = new (std::nothrow) Hash_elem[HASH_ENTRIES];
+  entry_count = count > 0 ? count : 1;
+  entries = new (std::nothrow) Hash_elem[size_t(entry_count)];
   if (entries == nullptr) out_of_memory();
-  for (int i = 0; i < HASH_ENTRIES; ++i) {
+  for (int32_t i = 0; i < entry_count; ++i) {
     entries[i].key.clear_hash_board();
     entries[i].next = free_list;
     free_list = &entries[i];
   }
 }
 
-Hash_table* new_hash_table() {
-  Hash_table* table = new (std::nothrow) Hash_table();
+Hash_table::~Hash_table() { delete[] entries; }
+
+Hash_table* new_hash_table(int32_t count) {
+  Hash_table* table = new (std::nothrow) Hash_table(count);
   if (table == nullptr) out_of_memory();
   return table;
+}
+
+void rebuild_hash_table(int32_t count) {
+  delete hash_table;
+  hash_table = nullptr;
+  hash_table = new_hash_table(count);
 }
 
 bool same_position(const Hash_elem& entry, const Hash_board& key) {

@@ -1,5 +1,5 @@
-// The transposition table: 32768 chained buckets over a free list of 100000 entries, all
-// allocated once at start-up and never released.
+// The transposition table: 32768 chained buckets over a free list of entries (100000 unless the
+// front-end asks for another count), all allocated when the table is built.
 #pragma once
 #include <cstdint>
 #include "board/hash_board.h"
@@ -13,15 +13,21 @@ struct Hash_elem {
 };
 
 constexpr int HASH_BUCKETS = 32768;
-constexpr int HASH_ENTRIES = 100000;
+constexpr int HASH_ENTRIES = 100000;  // the console's table, and the default of every table
 
 struct Hash_table {
   Hash_elem* buckets[HASH_BUCKETS];  // chain heads, newest entry first
   Hash_elem* free_list;              // entries not in any chain
   uint32_t fold_mask;                // 229376: bits 15..17 of the running hash
   uint32_t index_mask;               // 32767
+  Hash_elem* entries;                // the block of all entries, owned
+  int32_t entry_count;               // entries in the block
 
-  Hash_table();  // empty buckets, all entries on the free list; ends the program if memory fails
+  // Empty buckets, all `count` entries on the free list; ends the program if memory fails.
+  explicit Hash_table(int32_t count = HASH_ENTRIES);
+  ~Hash_table();
+  Hash_table(const Hash_table&) = delete;
+  Hash_table& operator=(const Hash_table&) = delete;
   void hash_store(const Hash_board& key, int16_t value, int8_t level, int32_t bound);
   bool hash_probe(const Hash_board& key, int32_t* value, int16_t level, int32_t bound, int8_t side) const;
   void clear_hash_table();
@@ -30,7 +36,9 @@ struct Hash_table {
 bool same_position(const Hash_elem& entry, const Hash_board& key);
 
 // The table on the heap, whole or not at all: the program ends if memory runs out.
-Hash_table* new_hash_table();
+Hash_table* new_hash_table(int32_t count = HASH_ENTRIES);
+// Replaces the one table by an empty one of `count` entries (the old one is released first).
+void rebuild_hash_table(int32_t count);
 
 extern Hash_table* hash_table;  // the one table, built before main runs
 extern thread_local constinit int32_t hashed_boards;  // entries this thread stored since a clear

@@ -298,6 +298,27 @@ TEST_F(HashTable, FullTableStoresNothingMoreUntilCleared) {
   EXPECT_FALSE(table->hash_probe(kept, &value, 3, 0, 0));
 }
 
+// A table of another size holds exactly that many entries, and a rebuilt global table too.
+TEST_F(HashTable, TablesOfOtherSizesHoldTheirCount) {
+  for (int32_t count : {1, 1000, 250000}) {
+    Hash_table other(count);
+    EXPECT_EQ(other.entry_count, count);
+    Hash_board key = initial_key(0);
+    for (int32_t i = 0; i <= count; ++i) other.hash_store(key, 1, 3, 0);
+    EXPECT_EQ(hashed_boards, count);
+    EXPECT_EQ(other.free_list, nullptr);
+    other.clear_hash_table();
+    int n = 0;
+    for (Hash_elem* e = other.free_list; e != nullptr; e = e->next) ++n;
+    EXPECT_EQ(n, count);
+  }
+  rebuild_hash_table(2000);
+  EXPECT_NE(hash_table, nullptr);
+  EXPECT_EQ(hash_table->entry_count, 2000);
+  rebuild_hash_table(HASH_ENTRIES);
+  EXPECT_EQ(hash_table->entry_count, HASH_ENTRIES);
+}
+
 TEST_F(HashTable, ClearingAnEmptyTableLeavesItEmpty) {
   table->clear_hash_table();
   EXPECT_EQ(hashed_boards, 0);

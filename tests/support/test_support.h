@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -283,5 +286,125 @@ inline bool is_move_text(const std::string& text, size_t at) {
          (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) &&
          rank(text[at + 4]) && (text[at + 5] == '+' || text[at + 5] == ' ');
 }
+
+// ---- A conversation with a built program.
+
+// Milliseconds of a steady clock.
+inline int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A built program started in `dir` with pipes on its standard input and output, so that a test
+// can write a line, wait for an answer and measure how long it took.  Standard error goes to
+// dir/errors.txt.  The program is killed when the session ends while it still runs.
+class Program_session {
+ public:
+  Program_session(const std::string& binary, const std::string& dir) {
+    int in_pipe[2], out_pipe[2];
+    EXPECT_EQ(pipe(in_pipe), 0);
+    EXPECT_EQ(pipe(out_pipe), 0);
+    const std::string error_path = dir + "/errors.txt";
+    child_ = fork();
+    if (child_ == 0) {
+      const int err_fd = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err_fd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      dup2(in_pipe[0], 0);
+      dup2(out_pipe[1], 1);
+      dup2(err_fd, 2);
+      close(in_pipe[1]);
+      close(out_pipe[0]);
+      execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    to_program_ = in_pipe[1];
+    from_program_ = out_pipe[0];
+    signal(SIGPIPE, SIG_IGN);  // a program that has ended must not end the test with it
+  }
+  ~Program_session() {
+    close_input();
+    if (child_ > 0 && wait_exit(5000) == -2) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(from_program_);
+  }
+  Program_session(const Program_session&) = delete;
+  Program_session& operator=(const Program_session&) = delete;
+
+  // Writes one line (the newline is added).
+  void send(const std::string& line) {
+    const std::string text = line + "\n";
+    size_t written = 0;
+    while (to_program_ >= 0 && written < text.size()) {
+      const ssize_t n = write(to_program_, text.data() + written, text.size() - written);
+      if (n <= 0) break;
+      written += size_t(n);
+    }
+  }
+  // Ends the program's input.
+  void close_input() {
+    if (to_program_ >= 0) close(to_program_);
+    to_program_ = -1;
+  }
+  // The next line of output, without its newline; false when none came within `timeout_ms` or
+  // the output ended.
+  bool read_line(std::string* line, int64_t timeout_ms) {
+    const int64_t deadline = now_ms() + timeout_ms;
+    for (;;) {
+      const size_t end = pending_.find('\n');
+      if (end != std::string::npos) {
+        *line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
+        return true;
+      }
+      const int64_t left = deadline - now_ms();
+      if (left <= 0) return false;
+      pollfd ready{from_program_, POLLIN, 0};
+      if (poll(&ready, 1, int(left)) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(from_program_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      pending_.append(buffer, size_t(n));
+    }
+  }
+  // Every line up to and including the first that starts with `prefix`; the lines read so far
+  // and then a failure when it does not come within `timeout_ms`.
+  std::vector<std::string> read_until(const std::string& prefix, int64_t timeout_ms) {
+    std::vector<std::string> lines;
+    const int64_t deadline = now_ms() + timeout_ms;
+    std::string line;
+    while (read_line(&line, deadline - now_ms())) {
+      lines.push_back(line);
+      if (line.rfind(prefix, 0) == 0) return lines;
+    }
+    ADD_FAILURE() << "no line starting with '" << prefix << "' within " << timeout_ms << " ms";
+    return lines;
+  }
+  // The exit status once the program has ended within `timeout_ms`; -1 when it did not exit
+  // normally, -2 when it still runs.
+  int wait_exit(int64_t timeout_ms) {
+    if (status_ != -2) return status_;
+    const int64_t deadline = now_ms() + timeout_ms;
+    do {
+      int wait_status = 0;
+      if (waitpid(child_, &wait_status, WNOHANG) == child_) {
+        status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        return status_;
+      }
+      usleep(1000);
+    } while (now_ms() < deadline);
+    return -2;
+  }
+
+ private:
+  pid_t child_ = -1;       // the program
+  int to_program_ = -1;    // its standard input
+  int from_program_ = -1;  // its standard output
+  std::string pending_;    // output read but not yet handed out as lines
+  int status_ = -2;        // exit status once known
+};
 
 }  // namespace test_support

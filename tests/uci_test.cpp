@@ -1,0 +1,507 @@
+// Sessions of the built UCI engine: the handshake and options, positions from FEN and from moves
+// (castling rights, en passant, under-promotion, repetition), every form of `go`, the answers
+// while a search runs, the end of the input, every kind of bad input, and agreement with the
+// console's computer at a fixed depth.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using test_support::make_temp_dir;
+using test_support::now_ms;
+using test_support::Program_run;
+using test_support::Program_session;
+using test_support::run_game_in;
+
+constexpr int64_t ANSWER_MS = 10000;  // generous bound for an answer that should come at once
+
+// The words of a line.
+std::vector<std::string> words_of(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string word;
+  while (in >> word) words.push_back(word);
+  return words;
+}
+
+// The value of `key` in an info line ("nodes" -> "5786"), empty when absent.
+std::string field(const std::string& line, const std::string& key) {
+  const std::vector<std::string> words = words_of(line);
+  for (size_t i = 0; i + 1 < words.size(); ++i)
+    if (words[i] == key) return words[i + 1];
+  return "";
+}
+
+// The engine in a fresh empty folder (no library there unless a test puts one).
+class Uci : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_temp_dir("kestran_uci_");
+    ASSERT_FALSE(dir_.empty());
+  }
+  // The engine writes nothing on standard error (no sanitizer report either).
+  void TearDown() override {
+    engine_.reset();
+    EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
+    std::filesystem::remove_all(dir_);
+  }
+  Program_session& engine() {
+    if (!engine_) engine_ = std::make_unique<Program_session>(binary_, dir_);
+    return *engine_;
+  }
+  // Sends the line and then `isready`; returns what came before `readyok`.
+  std::vector<std::string> ask(const std::string& line) {
+    engine().send(line);
+    engine().send("isready");
+    std::vector<std::string> lines = engine().read_until("readyok", ANSWER_MS);
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+  }
+  // Sends the position and the go line; returns everything up to and including bestmove.
+  std::vector<std::string> search(const std::string& position, const std::string& go) {
+    engine().send(position);
+    engine().send(go);
+    return engine().read_until("bestmove", 60000);
+  }
+  // The engine without its library.
+  void without_book() { EXPECT_TRUE(ask("setoption name OwnBook value false").empty()); }
+
+  std::string binary_ = KESTRAN_UCI_BINARY;  // the program under test
+  std::string dir_;
+  std::unique_ptr<Program_session> engine_;
+};
+
+// The last info line with a depth among the lines, empty when none.
+std::string last_depth_line(const std::vector<std::string>& lines) {
+  for (size_t i = lines.size(); i-- > 0;)
+    if (lines[i].rfind("info depth ", 0) == 0) return lines[i];
+  return "";
+}
+
+// The move of the bestmove line that ends the lines.
+std::string best_move(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.back().rfind("bestmove ", 0) != 0) return "";
+  return words_of(lines.back())[1];
+}
+
+// ---- Handshake and options.
+
+TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
+  engine().send("uci");
+  const std::vector<std::string> lines = engine().read_until("uciok", ANSWER_MS);
+  const std::vector<std::string> expected = {
+      "id name Kestran",
+      "id author the Kestran developers",
+      "option name OwnBook type check default true",
+      "option name BookFile type string default openlibr.bok",
+      "option name Move Overhead type spin default 50 min 0 max 5000",
+      "option name Seed type spin default 0 min 0 max 2147483647",
+      "option name Hash type spin default 6 min 1 max 1024",
+      "uciok"};
+  EXPECT_EQ(lines, expected);
+  // No library in the folder, but the build tree's beside the program: nothing to say.
+  EXPECT_TRUE(ask("ucinewgame").empty());
+  engine().send("quit");
+  EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0);
+}
+
+TEST_F(Uci, GoodOptionsAreTakenSilently) {
+  for (const char* line :
+       {"setoption name BookFile value <empty>", "setoption name OwnBook value false",
+        "setoption name ownbook value true", "setoption name Move Overhead value 0",
+        "setoption name Move Overhead value 5000", "setoption name Seed value 0",
+        "setoption name Seed value 2147483647", "setoption name Hash value 1",
+        "setoption name Hash value 12"})
+    EXPECT_TRUE(ask(line).empty()) << line;
+  // The bigger table still searches.
+  without_book();
+  const std::vector<std::string> lines = search("position startpos", "go depth 4");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "4");
+}
+
+// Every kind of bad input gives one info string line, and the position stays the last good one:
+// White's king on a1 in check from the queen on b2 has the single move a1b2.
+TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
+  without_book();
+  const std::string good = "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2";
+  EXPECT_TRUE(ask(good).empty());
+  const std::vector<std::string> bad = {
+      // unknown commands
+      "hello", "gooo depth 3",
+      // options
+      "setoption", "setoption OwnBook value true", "setoption name NoSuchOption value 1",
+      "setoption name OwnBook value maybe", "setoption name Move Overhead value -1",
+      "setoption name Move Overhead value 5001", "setoption name Seed value 2147483648",
+      "setoption name Hash value 0", "setoption name Hash value 1025",
+      "setoption name Hash value lots", "setoption name BookFile",
+      // garbled position lines
+      "position", "position start", "position startpos e2e4", "position fen",
+      "position fen moves e2e4",
+      // FENs that are not playable or break the field syntax
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxq - 0 1",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - -3 1",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 zero",
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1",
+      "position fen rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "position fen 4k3/8/8/8/8/8/8/4KK2 w - - 0 1",   // two white kings
+      "position fen 4k3/8/8/8/8/8/8/8 w - - 0 1",      // no white king
+      "position fen 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1",  // the side not to move in check
+      "position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1",   // a pawn on the first rank
+      // unparsable or illegal moves (the position before the bad move stays)
+      "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1a2",
+      "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1",
+      "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2k",
+      "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2q",
+      "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 b2b1",
+      // go words that do not exist or lack their value are reported; the search still runs
+  };
+  for (const std::string& line : bad) {
+    const std::vector<std::string> lines = ask(line);
+    ASSERT_EQ(lines.size(), 1u) << line;
+    EXPECT_EQ(lines[0].rfind("info string ", 0), 0u) << line << " -> " << lines[0];
+  }
+  const std::vector<std::string> lines = search("isready", "go depth 3");
+  EXPECT_EQ(best_move(lines), "a1b2");
+  // A bad go word is reported and the search goes ahead.
+  engine().send("go depth 2 sideways wtime");
+  const std::vector<std::string> go_lines = engine().read_until("bestmove", ANSWER_MS);
+  ASSERT_GE(go_lines.size(), 3u);
+  EXPECT_EQ(go_lines[0], "info string go: unknown word sideways");
+  EXPECT_EQ(go_lines[1], "info string go: bad value for wtime");
+  EXPECT_EQ(best_move(go_lines), "a1b2");
+}
+
+TEST_F(Uci, LinesOfAnyLengthAreHandled) {
+  without_book();
+  std::string moves = "position startpos moves";
+  for (int i = 0; i < 200; ++i) moves += " g1f3 g8f6 f3g1 f6g8";
+  EXPECT_TRUE(ask(moves).empty());
+  const std::vector<std::string> long_word = ask(std::string(1 << 20, 'x'));
+  ASSERT_EQ(long_word.size(), 1u);
+  EXPECT_LT(long_word[0].size(), 300u);
+  EXPECT_EQ(best_move(search("isready", "go depth 2")).size(), 4u);
+}
+
+// ---- Positions.
+
+// A search of depth 1 evaluates each legal move once (none of these gives check, which would be
+// searched deeper), so its node count is the number of moves: castling rights and en passant
+// squares show in it, from a FEN and from moves.
+TEST_F(Uci, CastlingRightsAndEnPassantCountAsMoves) {
+  without_book();
+  struct Case {
+    const char* position;
+    const char* moves;  // legal moves of the side to move
+  };
+  const Case cases[] = {
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", "25"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w Kq - 0 1", "24"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w - - 0 1", "23"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq - 0 1", "25"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQk - 0 1", "24"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves h1g1 h8g8 g1h1 g8h8",
+       "24"},
+      {"position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves e1f1 e8f8 f1e1 f8e8",
+       "23"},
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "7"},
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "6"},
+      {"position fen 4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1 moves d7d5", "7"},
+      {"position fen 4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1 moves d7d5 e1d1 e8d8", "6"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = search(c.position, "go depth 1");
+    EXPECT_EQ(field(last_depth_line(lines), "nodes"), c.moves) << c.position;
+  }
+  // The same position from moves and from its FEN searches alike, and differently without the
+  // en passant square; the capture itself, played as a move, takes the pawn.
+  const std::string from_moves =
+      last_depth_line(search("position startpos moves e2e4 d7d5 e4e5 f7f5", "go depth 3"));
+  const std::string from_fen = last_depth_line(search(
+      "position fen rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", "go depth 3"));
+  const std::string without = last_depth_line(search(
+      "position fen rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", "go depth 3"));
+  EXPECT_EQ(field(from_moves, "nodes"), field(from_fen, "nodes"));
+  EXPECT_EQ(field(from_moves, "cp"), field(from_fen, "cp"));
+  EXPECT_NE(field(from_moves, "nodes"), field(without, "nodes"));
+  const std::vector<std::string> after =
+      search("position startpos moves e2e4 d7d5 e4e5 f7f5 e5f6", "go depth 1");
+  EXPECT_EQ(field(last_depth_line(after), "nodes"), "29") << "Black after exf6 e.p.";
+}
+
+// An opponent's under-promotion holds the chosen piece: the search sees the same as from a FEN
+// with that piece on the square.
+TEST_F(Uci, UnderPromotionHoldsTheChosenPiece) {
+  without_book();
+  struct Case {
+    const char* moves;
+    const char* fen;
+  };
+  const Case cases[] = {
+      {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8n", "N7/7k/8/8/8/8/8/K7 b - - 0 1"},
+      {"position fen 1r6/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7b8b", "1B6/7k/8/8/8/8/8/K7 b - - 0 1"},
+      {"position fen k7/8/8/8/8/8/p6K/8 b - - 0 1 moves a2a1r", "k7/8/8/8/8/8/7K/r7 w - - 0 1"},
+      {"position fen k7/8/8/8/8/8/p6K/8 b - - 0 1 moves a2a1q", "k7/8/8/8/8/8/7K/q7 w - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    const std::string played = last_depth_line(search(c.moves, "go depth 4"));
+    const std::string set_up =
+        last_depth_line(search(std::string("position fen ") + c.fen, "go depth 4"));
+    EXPECT_EQ(field(played, "score"), field(set_up, "score")) << c.moves;
+    EXPECT_EQ(words_of(played)[4], words_of(set_up)[4]) << c.moves;
+    EXPECT_EQ(field(played, "nodes"), field(set_up, "nodes")) << c.moves;
+  }
+}
+
+// A position seen twice through the moves list is a draw to enter again: Black, a queen down,
+// takes the repetition at once.
+TEST_F(Uci, RepetitionThroughTheMovesListIsADraw) {
+  without_book();
+  const std::string fen = "position fen 6nk/8/8/8/8/8/8/K2Q4 w - - 0 1";
+  const std::string repeated = fen + " moves d1d2 g8f6 d2d1 f6g8 d1d2 g8f6 d2d1";
+  const std::vector<std::string> lines = search(repeated, "go depth 1");
+  EXPECT_EQ(field(last_depth_line(lines), "cp"), "0");
+  EXPECT_EQ(best_move(lines), "f6g8");
+  const std::vector<std::string> fresh =
+      search("position fen 7k/8/5n2/8/8/8/8/K2Q4 b - - 0 1", "go depth 1");
+  EXPECT_LT(std::stoi(field(last_depth_line(fresh), "cp")), -500);
+}
+
+// ---- Searching.
+
+TEST_F(Uci, NoLegalMoveGivesTheNullMove) {
+  without_book();
+  EXPECT_EQ(best_move(search("position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go depth 3")),
+            "0000");  // mated
+  EXPECT_EQ(best_move(search("position fen 7k/8/6QK/8/8/8/8/8 b - - 0 1", "go movetime 100")),
+            "0000");  // stalemate
+}
+
+TEST_F(Uci, MateIsReportedInMoves) {
+  without_book();
+  const std::vector<std::string> lines =
+      search("position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "go depth 5");
+  EXPECT_EQ(field(last_depth_line(lines), "mate"), "1");
+  EXPECT_EQ(best_move(lines), "f1f8");
+}
+
+// Every form of go ends with a legal bestmove in time; the move is checked by playing it.
+TEST_F(Uci, EveryGoFormEndsWithALegalMove) {
+  without_book();
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  struct Case {
+    const char* go;
+    int64_t most_ms;  // the bestmove comes within this: the clock given, or the move time with
+                      // room for a loaded machine
+  };
+  const Case cases[] = {
+      {"go depth 3", 20000},
+      {"go nodes 20000", 20000},
+      {"go movetime 300", 600},
+      {"go wtime 2000 btime 2000", 2000},
+      {"go wtime 100 btime 100", 100},
+      {"go wtime 0 btime 0", 200},
+      {"go wtime 3000 btime 3000 winc 100 binc 100", 3000},
+      {"go wtime 5000 btime 5000 movestogo 2", 5000},
+      {"go wtime 60000 btime 60000 movestogo 40 depth 2", 5000},
+      {"go btime 100 wtime 100000 winc 0 binc 0 movetime 200", 500},
+  };
+  for (const Case& c : cases) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(c.go);
+    const std::vector<std::string> lines = engine().read_until("bestmove", 60000);
+    const int64_t took = now_ms() - start;
+    EXPECT_LE(took, c.most_ms) << c.go;
+    const std::string move = best_move(lines);
+    ASSERT_EQ(move.size(), 4u) << c.go;
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0, true) << line;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << c.go << ": " << move;
+  }
+  // The node limit holds to within one interval of the stop test.
+  const std::vector<std::string> lines = search(position, "go nodes 20000");
+  for (const std::string& line : lines)
+    if (line.rfind("info depth", 0) == 0) {
+      EXPECT_LE(std::stoll(field(line, "nodes")), 20000 + 4096);
+    }
+}
+
+// While a search runs: isready at once, a second go refused, stop answered within 100 ms.
+TEST_F(Uci, StopAndIsreadyDuringAnInfiniteSearch) {
+  without_book();
+  engine().send("position startpos moves d2d4 d7d5");
+  engine().send("go infinite");
+  usleep(300000);
+  int64_t start = now_ms();
+  engine().send("isready");
+  std::vector<std::string> lines = engine().read_until("readyok", ANSWER_MS);
+  EXPECT_LE(now_ms() - start, 100);
+  lines.pop_back();
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("info", 0), 0u) << line;
+  EXPECT_EQ(ask("go depth 1").back(), "info string go refused: a search is running");
+  EXPECT_EQ(ask("position startpos").back(), "info string position refused: a search is running");
+  start = now_ms();
+  engine().send("stop");
+  lines = engine().read_until("bestmove", ANSWER_MS);
+  EXPECT_LE(now_ms() - start, 100);
+  // The position of the search stayed: its move is legal there.
+  EXPECT_TRUE(ask("position startpos moves d2d4 d7d5 " + best_move(lines)).empty());
+}
+
+// An infinite search that runs out of moves to think about still waits for stop.
+TEST_F(Uci, InfiniteWaitsForStop) {
+  without_book();
+  engine().send("position fen 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
+  engine().send("go infinite");
+  std::string line;
+  std::vector<std::string> seen;
+  while (engine().read_line(&line, 500)) seen.push_back(line);
+  for (const std::string& l : seen) EXPECT_NE(l.rfind("bestmove", 0), 0u) << l;
+  engine().send("stop");
+  EXPECT_EQ(best_move(engine().read_until("bestmove", ANSWER_MS)), "f1f8");
+}
+
+// quit and the end of the input end the program with status 0, also in the middle of a search.
+TEST_F(Uci, QuitAndEndOfInputDuringASearch) {
+  for (const char* end : {"quit", ""}) {
+    engine_.reset();
+    EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
+    engine().send("setoption name OwnBook value false");
+    engine().send("position startpos");
+    engine().send("go infinite");
+    usleep(200000);
+    const int64_t start = now_ms();
+    if (*end != 0)
+      engine().send(end);
+    else
+      engine().close_input();
+    EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0) << (*end ? end : "end of input");
+    EXPECT_LE(now_ms() - start, 1000);
+  }
+}
+
+// ---- The library.
+
+TEST_F(Uci, LibraryMovesAndBookFiles) {
+  // 1. The shipped library in the working directory gives book moves.
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/openlibr.bok");
+  std::vector<std::string> lines = search("position startpos", "go wtime 60000 btime 60000");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "info string book move");
+  // 2. A file that cannot be read: one line when the engine gets ready, then searches.
+  EXPECT_EQ(ask("setoption name BookFile value missing book.bok"),
+            std::vector<std::string>{"info string no book: cannot open missing book.bok"});
+  lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+  // 3. A broken file: one line, and the engine plays on.
+  std::ofstream(dir_ + "/broken.bok") << "1 w e2e4 5\n1 b zzzz 5\n";
+  const std::vector<std::string> broken = ask("setoption name BookFile value broken.bok");
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0],
+            "info string no book: There has been an error in the openings file. "
+            "The problem occurred at the following entry: zzzz");
+  lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
+// The library from the working folder first, else from the build tree's data folder beside the
+// program; a program with neither says so once and plays on.
+TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
+  EXPECT_EQ(search("position startpos", "go depth 3")[0], "info string book move");
+  engine_.reset();
+  binary_ = dir_ + "/kestran-uci";
+  std::filesystem::copy_file(KESTRAN_UCI_BINARY, binary_);
+  EXPECT_EQ(ask("isready"),
+            std::vector<std::string>{"info string no book: openlibr.bok is "
+                                     "neither in the working folder nor installed"});
+  EXPECT_TRUE(ask("isready").empty());
+  const std::vector<std::string> lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
+// The same seed gives the same book choices in another session.
+TEST_F(Uci, SeedMakesChoicesReproducible) {
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/openlibr.bok");
+  std::vector<std::string> runs[2];
+  for (std::vector<std::string>& moves : runs) {
+    engine_.reset();
+    EXPECT_TRUE(ask("setoption name Seed value 12345").empty());
+    for (int game = 0; game < 6; ++game) {
+      EXPECT_TRUE(ask("ucinewgame").empty());
+      moves.push_back(best_move(search("position startpos", "go depth 3")));
+      moves.push_back(best_move(search("position startpos moves e2e4", "go depth 3")));
+    }
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
+
+// ---- Agreement with the console's computer.
+
+// The console's computer at the given depth on a position set up through its dialogue, in an
+// empty folder (no library): the value and the positions evaluated of its move.
+struct Console_move {
+  std::string value;
+  std::string positions;
+};
+Console_move console_move(const std::string& side, const std::string& code,
+                          const std::string& castling, int depth, bool computer_white) {
+  const std::string dir = make_temp_dir("kestran_uci_console_");
+  const std::string input = "5\n" + side + "\n" + code + "\ny\n" + castling + "2\n" +
+                            std::to_string(depth) + "\n" + (computer_white ? "3\n" : "") +
+                            "0\ngame.txt\nquit\n9\n";
+  const Program_run run = run_game_in(dir, input, 120);
+  std::filesystem::remove_all(dir);
+  Console_move result;
+  const size_t pos = run.output.find("Pos: ");
+  const size_t value = run.output.find("with a value of ");
+  if (pos == std::string::npos || value == std::string::npos) {
+    ADD_FAILURE() << run.output;
+    return result;
+  }
+  result.positions = words_of(run.output.substr(pos + 5, 20))[0];
+  result.value = words_of(run.output.substr(value + 16, 20))[0];
+  return result;
+}
+
+TEST_F(Uci, DepthSearchAgreesWithTheConsole) {
+  without_book();
+  struct Case {
+    const char* fen;
+    const char* side;      // the console's side letter
+    const char* code;      // the console's Forsyth code of the squares
+    const char* castling;  // the answers to its castling questions
+    int depth;
+  };
+  const Case cases[] = {
+      {"r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R w KQkq - 0 8", "W",
+       "R3K2RPPP2PPP2N1BN5PP6pp5n1bn2ppp2pppr3k2r", "y\ny\ny\ny\n", 4},
+      {"r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R b Qk - 0 8", "B",
+       "R3K2RPPP2PPP2N1BN5PP6pp5n1bn2ppp2pppr3k2r", "y\nn\nn\ny\n", 4},
+      {"8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 w - - 0 1", "W", "3r9PK7P4R18p6pk", "", 6},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "B",
+       "RNBQKBNRPPPP1PPP12P19pppppppprnbqkbnr", "y\ny\ny\ny\n", 5},
+  };
+  for (const Case& c : cases) {
+    const Console_move console =
+        console_move(c.side, c.code, c.castling, c.depth, std::string(c.side) == "W");
+    const std::vector<std::string> lines =
+        search(std::string("position fen ") + c.fen, "go depth " + std::to_string(c.depth));
+    const std::string line = last_depth_line(lines);
+    EXPECT_EQ(field(line, "depth"), std::to_string(c.depth)) << c.fen;
+    EXPECT_EQ(field(line, "cp"), console.value) << c.fen;
+    EXPECT_EQ(field(line, "nodes"), console.positions) << c.fen;
+  }
+}
+
+}  // namespace

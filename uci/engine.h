@@ -1,0 +1,8 @@
+// The UCI protocol: commands read line by line, the engine's options, the search on a thread
+// of its own with `info` lines of its progress, and `bestmove`.
+#pragma once
+#include <istream>
+
+// Reads commands from `in` until `quit` or the end of the input; a search still running then is
+// stopped first.  Everything is written to standard output.
+void run_uci(std::istream& in);

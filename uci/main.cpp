@@ -1,0 +1,23 @@
+// The UCI engine: its global objects, then the protocol on standard input and output until
+// `quit` or the end of the input.
+#include <iostream>
+#include <new>
+
+#include "board/board.h"
+#include "library/opening_library.h"
+#include "search/hash_table.h"
+#include "uci/engine.h"
+#include "uci/position.h"
+
+// Before anything allocates: memory that cannot be had ends the program with a one-line message.
+static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
+
+Opening_library opening_library;            // empty until the BookFile option's file is read
+Hash_table* hash_table = new_hash_table();  // the console's table until the Hash option says more
+Board game_board;                           // the position the GUI set up
+
+int main() {
+  start_uci_game();
+  run_uci(std::cin);
+  return 0;
+}
