@@ -335,6 +335,27 @@ TEST_F(Uci, EveryGoFormEndsWithALegalMove) {
     }
 }
 
+// A clock already run out, a move time of nothing or less, depth 0 and nodes 0 ask for the least
+// search, never for one without end: a legal bestmove comes at once, the line taken silently.
+TEST_F(Uci, ExhaustedLimitsAnswerAtOnce) {
+  without_book();
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go :
+       {"go wtime -100 btime -100", "go wtime -1 btime 60000 winc 1000", "go movetime -5",
+        "go movetime 0", "go depth 0", "go nodes 0", "go depth 0 nodes 0 wtime 60000"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+    EXPECT_LE(now_ms() - start, 2000) << go;
+    const std::string move = best_move(lines);
+    ASSERT_EQ(move.size(), 4u) << go;
+    for (const std::string& line : lines)
+      EXPECT_NE(line.rfind("info string", 0), 0u) << go << ": " << line;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << go << ": " << move;
+  }
+}
+
 // While a search runs: isready at once, a second go refused, stop answered within 100 ms.
 TEST_F(Uci, StopAndIsreadyDuringAnInfiniteSearch) {
   without_book();

@@ -296,13 +296,14 @@ void search_thread(Turn_request request) {
 // ---- `go`.
 
 // The words of a `go` line turned into the search's limits.
+constexpr int64_t NOT_GIVEN = INT64_MIN;  // a number the go line did not give
 struct Go_words {
-  int64_t time[2] = {-1, -1};     // wtime, btime (-1: not given)
-  int64_t increment[2] = {0, 0};  // winc, binc
-  int64_t moves_to_go = 0;        // 0: not given
-  int64_t move_time = -1;         // -1: not given
-  int64_t depth = 0;              // 0: not given
-  int64_t nodes = 0;              // 0: not given
+  int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};  // wtime, btime (negative once a clock has run out)
+  int64_t increment[2] = {0, 0};             // winc, binc
+  int64_t moves_to_go = 0;                   // 0: not given
+  int64_t move_time = NOT_GIVEN;             // milliseconds; 0 or less: answer at once
+  int64_t depth = NOT_GIVEN;                 // 0 searches as 1, the least search there is
+  int64_t nodes = NOT_GIVEN;                 // 0 stops as 1 does, after the least search
   bool infinite = false;
 };
 
@@ -321,9 +322,9 @@ Go_words read_go(const std::vector<std::string>& words) {
       {"winc", &go.increment[WHITE], 0},
       {"binc", &go.increment[BLACK], 0},
       {"movestogo", &go.moves_to_go, 1},
-      {"movetime", &go.move_time, 0},
-      {"depth", &go.depth, 1},
-      {"nodes", &go.nodes, 1},
+      {"movetime", &go.move_time, INT32_MIN},
+      {"depth", &go.depth, 0},
+      {"nodes", &go.nodes, 0},
   };
   auto find = [&](const std::string& word) -> const Numbered* {
     for (const Numbered& entry : numbered)
@@ -360,15 +361,17 @@ Go_words read_go(const std::vector<std::string>& words) {
 // what the clock holds.
 Search_limits limits_for(const Go_words& go, int side, int64_t now) {
   Search_limits limits{};
-  limits.max_depth = go.depth > 0 && go.depth < MAX_SEARCH_DEPTH ? int(go.depth) : MAX_SEARCH_DEPTH;
+  limits.max_depth = go.depth == NOT_GIVEN || go.depth >= MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH
+                     : go.depth < 1                                        ? 1
+                                                                           : int(go.depth);
   limits.clock = uci_clock;
   limits.start = now;
   limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
-  limits.node_limit = go.nodes > 0 ? go.nodes : INT64_MAX;
+  limits.node_limit = go.nodes == NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
   limits.stop = &stop_search;
   limits.threads = 1;
   if (go.infinite) return limits;
-  if (go.time[side] >= 0) {
+  if (go.time[side] != NOT_GIVEN) {
     int64_t clock = go.time[side] - options.move_overhead;
     if (clock < 0) clock = 0;
     const int64_t increment = go.increment[side];
@@ -381,7 +384,7 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
     limits.limit = shares.limit < hard ? shares.limit : hard;
     limits.allotment = shares.allotment < hard ? shares.allotment : hard;
   }
-  if (go.move_time >= 0) {
+  if (go.move_time != NOT_GIVEN) {
     int64_t budget = go.move_time - options.move_overhead;
     if (budget < 0) budget = 0;
     if (budget < limits.hard_limit) limits.hard_limit = budget;
