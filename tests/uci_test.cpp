@@ -118,7 +118,8 @@ TEST_F(Uci, GoodOptionsAreTakenSilently) {
         "setoption name ownbook value true", "setoption name Move Overhead value 0",
         "setoption name Move Overhead value 5000", "setoption name Seed value 0",
         "setoption name Seed value 2147483647", "setoption name Hash value 1",
-        "setoption name Hash value 12"})
+        "setoption name Hash value 12", "setoption name OWNBOOK value FALSE",
+        "setoption name OwnBook value True"})
     EXPECT_TRUE(ask(line).empty()) << line;
   // The bigger table still searches.
   without_book();
@@ -189,6 +190,30 @@ TEST_F(Uci, LinesOfAnyLengthAreHandled) {
   ASSERT_EQ(long_word.size(), 1u);
   EXPECT_LT(long_word[0].size(), 300u);
   EXPECT_EQ(best_move(search("isready", "go depth 2")).size(), 4u);
+}
+
+// Input that is not text is echoed as text: every control byte and every byte outside ASCII
+// shows as '?', so that the info line is one plain line.
+TEST_F(Uci, EchoesOfBinaryInputArePlainText) {
+  struct Case {
+    std::string input;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "info string unknown command: a?b"},
+      {"\x01\x7f\xff\x1b[2J", "info string unknown command: ????[2J"},
+      {"\xc3\xa9"
+       "checs",
+       "info string unknown command: ??checs"},
+      {"setoption name OwnBook value \x07",
+       "info string setoption: OwnBook takes true or false, not '?'"},
+      {"position startpos moves e2e4\x08", "info string position: bad move text e2e4?"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = ask(c.input);
+    ASSERT_EQ(lines.size(), 1u) << c.answer;
+    EXPECT_EQ(lines[0], c.answer);
+  }
 }
 
 // ---- Positions.

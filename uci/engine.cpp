@@ -38,10 +38,15 @@ void send(const std::string& line) {
   std::fflush(stdout);
 }
 
-// One `info string` line; an echo of some very long input is cut short.
+// One `info string` line; an echo of some very long input is cut short, and of input that is not
+// text (control bytes, bytes outside ASCII) shows each such byte as '?', so that the line stays
+// one line of plain text for the GUI.
 void info_string(const std::string& text) {
   constexpr size_t LONGEST = 200;
-  send("info string " + (text.size() <= LONGEST ? text : text.substr(0, LONGEST) + "..."));
+  std::string line = text.size() <= LONGEST ? text : text.substr(0, LONGEST) + "...";
+  for (char& c : line)
+    if (c < ' ' || c > '~') c = '?';
+  send("info string " + line);
 }
 
 // ---- The options.
@@ -172,11 +177,12 @@ void set_option(const std::vector<std::string>& words) {
   const std::string key = lower(name);
   int64_t number = 0;
   if (key == "ownbook") {
-    if (value != "true" && value != "false") {
+    const std::string answer = lower(value);  // "True" and "FALSE" are meant as well
+    if (answer != "true" && answer != "false") {
       info_string("setoption: OwnBook takes true or false, not '" + value + "'");
       return;
     }
-    options.own_book = value == "true";
+    options.own_book = answer == "true";
   } else if (key == "bookfile") {
     if (!has_value) {
       info_string("setoption: BookFile needs a value");
