@@ -475,6 +475,18 @@ TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
 }
 
+// A folder by the library's name is no library: the default looks further, a folder named by
+// BookFile is reported.
+TEST_F(Uci, AFolderIsNoLibrary) {
+  std::filesystem::create_directory(dir_ + "/openlibr.bok");
+  std::filesystem::create_directory(dir_ + "/books");
+  EXPECT_EQ(search("position startpos", "go depth 3")[0], "info string book move");
+  EXPECT_EQ(ask("setoption name BookFile value books"),
+            std::vector<std::string>{"info string no book: cannot open books"});
+  const std::vector<std::string> lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
 // The same seed gives the same book choices in another session.
 TEST_F(Uci, SeedMakesChoicesReproducible) {
   std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",

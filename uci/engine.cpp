@@ -3,6 +3,8 @@
 // nothing of the game (it only answers `isready`, `uci`, `stop` and `quit`).
 #include "uci/engine.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -86,8 +88,10 @@ void seed_choices() {
   seed_random(options.seed != 0 ? unsigned(options.seed) : unsigned(wall_clock_seconds()));
 }
 
-// Whether a file at `path` can be opened for reading.
+// Whether `path` is a file (not a folder) that can be opened for reading.
 bool file_exists(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return false;
   std::fclose(file);
@@ -115,6 +119,12 @@ void refresh_book() {
                   " is neither in the working folder nor installed");
       return;
     }
+  }
+  // A folder opens like an empty file: it is no library.
+  if (!file_exists(path)) {
+    opening_library.load_text("", 0, nullptr);
+    info_string("no book: cannot open " + path);
+    return;
   }
   const Library_result result = opening_library.load_file(path.c_str(), nullptr);
   book_loaded = result.outcome == Library_outcome::loaded;
