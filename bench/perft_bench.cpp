@@ -1,6 +1,6 @@
 // Speed of the move generator and make_move: perft that makes every move down to the leaves, on
 // copies of the parent Board as the search does.  Reports leaves per second (goal: at least 10
-// million).
+// million) and the size of the Board record.
 //
 // The initial position runs at depth 5 (4.9 million leaves): depth 6 (119 million leaves) would
 // take many seconds an iteration, and the leaf rate of depth 5 is the same measure.
@@ -48,6 +48,8 @@ void run_perft(benchmark::State& state, const Bench_position& position) {
     leaves += nodes;
   }
   state.counters["leaves/s"] = benchmark::Counter(double(leaves), benchmark::Counter::kIsRate);
+  // The record copied at every node (the goal is at most 640 bytes).
+  state.counters["board_bytes"] = double(sizeof(Board));
 }
 
 void Initial(benchmark::State& state) { run_perft(state, initial); }

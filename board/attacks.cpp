@@ -17,178 +17,221 @@ constexpr int16_t line_sliders[2][2] = {{diagonal_sliders[0], diagonal_sliders[1
 // Cells a pawn of each side attacks, relative to its square.
 constexpr int pawn_attack_offsets[2][2] = {{+13, -11}, {-13, +11}};
 
-// Calls visit(t) for every square t among the bits.
-template <typename Visit>
-inline void for_each_bit(uint64_t bits, Visit&& visit) {
-  for (; bits != 0; bits &= bits - 1) visit(square_of(__builtin_ctzll(bits)));
-}
+constexpr int PAWN_KIND = 0, KNIGHT_KIND = 1, BISHOP_KIND = 2, ROOK_KIND = 3, QUEEN_KIND = 4,
+              KING_KIND = 5;
 
-// Cheapest direct attacker of `side` on `square` from the cells alone (what count_attackers
-// reports as least).  Pawns, knights and the king attack directly, so a side whose cheapest
-// attacker was `floor` has none of the kinds cheaper than it; the kinds are tried from the cheapest
-// up so that the search can stop at the first one found.
-int16_t least_attacker(const Board& b, int t, int side, int16_t floor) {
-  const int16_t* sq = b.squares;
-  const int shift = side == WHITE ? 0 : 6;  // black codes are the white ones shifted by six bits
-  const int16_t pawn = int16_t(WHITE_PAWN << shift);
-  if (floor <= pawn &&
-      (sq[t - pawn_attack_offsets[side][0]] == pawn || sq[t - pawn_attack_offsets[side][1]] == pawn))
-    return pawn;
-  const int16_t knight = int16_t(WHITE_KNIGHT << shift);
-  if (floor <= knight)
-    for (int d : knight_offsets)
-      if (sq[t + d] == knight) return knight;
-  // The nearest piece on each line is a direct attacker when it is one of the side's sliders for
-  // that kind of line; a bishop cannot be beaten, nor a rook once no bishop was found.  The lines
-  // are walked over the cells, which stops at the first bishop found (most lines end after a
-  // step or two).
-  const int16_t bishop = int16_t(WHITE_BISHOP << shift);
-  const int16_t rook = int16_t(WHITE_ROOK << shift);
-  int16_t low = NO_ATTACKER;
-  for (int d : diagonal_offsets) {
-    int s = t + d;
-    while (sq[s] == EMPTY) s += d;
-    if (sq[s] == bishop) return bishop;
-    if (!(sq[s] & diagonal_stops[side])) low = sq[s];  // a queen
-  }
-  for (int d : straight_offsets) {
-    int s = t + d;
-    while (sq[s] == EMPTY) s += d;
-    if (sq[s] == rook) return rook;
-    if (!(sq[s] & straight_stops[side])) low = sq[s];  // a queen
-  }
-  if (low != NO_ATTACKER) return low;
-  const int16_t king = int16_t(WHITE_KING << shift);
-  for (int d : king_offsets)
-    if (sq[t + d] == king) return king;
-  return NO_ATTACKER;
-}
+constexpr uint8_t ONE_ATTACKER = 1 << ATTACK_COUNT_SHIFT;  // one more attacker in an entry
 
-// Least valuable attacker of `side` on `square` after its previous one stopped attacking it.
-// The previous one, the floor, was the cheapest; the new one costs at least as much unless a
-// slider behind it has become direct.
-inline void refresh_wimpiest(Board& b, int square, int side) {
-  int16_t& least = b.wimpiest[side][square];
-  least = b.attackers[side][square] == 0 ? NO_ATTACKER : least_attacker(b, square, side, least);
-}
-
+// Kind of line of each of the eight line directions (board/occupancy.h), diagonal ones first.
 constexpr int direction_kind(int i) { return i < 4 ? DIAGONAL : STRAIGHT; }
 
-// Calls visit(t, direct) for every cell that the piece on q attacks; for a slider, direct is
-// false beyond a battery piece it passes.
+// Calls visit(bit) for every bit of the set.
 template <typename Visit>
-inline void for_each_attack(const int16_t* sq, uint64_t occupied, int q, int16_t piece, int side,
-                            Visit&& visit) {
-  const int bit = bit_of(q);
-  const auto direct = [&](int t) { visit(t, true); };
-  if (piece & PAWN_MASK) return for_each_bit(occupancy_tables.pawn[side][bit], direct);
-  if (piece & KNIGHT_MASK) return for_each_bit(occupancy_tables.knight[bit], direct);
-  if (piece & KING_MASK) return for_each_bit(occupancy_tables.king[bit], direct);
-  // A slider: each line up to and including its first piece, and beyond that piece while it is
-  // one of the slider's own battery.
-  const int first = (piece & (BISHOP_MASK | QUEEN_MASK)) ? 0 : 4;
-  const int last = (piece & (ROOK_MASK | QUEEN_MASK)) ? 8 : 4;
-  uint64_t cells = 0;
-  for (int i = first; i < last; ++i) {
-    const uint64_t line = line_to_first_piece(occupied, q, i);
-    cells |= line;
-    // The line's first piece is its only occupied square; the border ends an empty line.
-    const uint64_t end = line & occupied;
-    if (end == 0) continue;
-    int t = square_of(__builtin_ctzll(end));
-    const int16_t stop = line_stops[direction_kind(i)][side];
-    if (sq[t] & stop) continue;  // a piece the line ends on
-    const int d = line_directions[i];
-    for (t += d; sq[t] != BORDER; t += d) {
-      visit(t, false);
-      if (sq[t] & stop) break;
-    }
-  }
-  for_each_bit(cells, direct);
+inline void for_each_bit(uint64_t bits, Visit&& visit) {
+  for (; bits != 0; bits &= bits - 1) visit(__builtin_ctzll(bits));
 }
 
-// The first non-empty cell from q in each direction (a border cell when the line is empty).
-struct Neighbours {
-  int cell[8];
+inline uint64_t occupied_set(const Board& b) { return b.side_pieces[WHITE] | b.side_pieces[BLACK]; }
+
+// The sliders of both sides that move along lines of the kind.
+inline uint64_t sliders_of_kind(const Board& b, int kind) {
+  return kind == DIAGONAL ? b.diagonal_pieces : b.straight_pieces;
+}
+
+// Puts the piece into the piece sets (on) or takes it out (off) at the square bit.
+inline void set_piece_bit(Board& b, int bit, int16_t piece, int side, bool on) {
+  const uint64_t m = uint64_t(1) << bit;
+  const uint64_t keep = on ? ~uint64_t(0) : ~m;
+  const uint64_t add = on ? m : 0;
+  b.side_pieces[side] = (b.side_pieces[side] & keep) | add;
+  if (piece & KNIGHT_MASK) b.knight_pieces = (b.knight_pieces & keep) | add;
+  if (piece & (BISHOP_MASK | QUEEN_MASK)) b.diagonal_pieces = (b.diagonal_pieces & keep) | add;
+  if (piece & (ROOK_MASK | QUEEN_MASK)) b.straight_pieces = (b.straight_pieces & keep) | add;
+}
+
+// The squares a slider on square bit `from` attacks along direction i past the first piece of
+// the line while that is one of `passers` (its own side's sliders of that kind of line, its
+// battery), up to and including the first other piece.
+inline uint64_t battery_cells(uint64_t occupied, uint64_t passers, int from, int i) {
+  uint64_t beyond = 0;
+  for (uint64_t end = nearest_in_line(occupied, from, i); end & passers; end &= occupied) {
+    end = line_to_first(occupied, __builtin_ctzll(end), i);
+    beyond |= end;
+  }
+  return beyond;
+}
+
+// The squares a slider attacks from square bit `from` along direction i: `direct` up to and
+// including the first piece; `beyond` past that piece while it is one of `passers` (the slider's
+// own side's sliders of that kind of line, its battery), up to and including the first other
+// piece.
+inline void ray_cells(uint64_t occupied, uint64_t passers, int from, int i, uint64_t& direct,
+                      uint64_t& beyond) {
+  direct = line_to_first(occupied, from, i);
+  beyond = 0;
+  for (uint64_t end = direct & occupied; end & passers; end &= occupied) {
+    end = line_to_first(occupied, __builtin_ctzll(end), i);
+    beyond |= end;
+  }
+}
+
+// Kind of the cheapest direct attacker of `side` on square bit t from the cells and piece sets
+// (what count_attackers reports as least).  Pawns, knights and the king attack directly, so a side
+// whose cheapest attacker was of kind `floor` has none of the kinds cheaper than it; sliders can
+// have become direct, so they are always looked at, and the kinds are tried from the cheapest up
+// so that the search stops at the first one found.
+int least_attacker(const Board& b, int t, int side, int floor) {
+  const int16_t* sq = b.squares;
+  const int square = square_of(t);
+  const uint64_t own = b.side_pieces[side];
+  if (floor <= PAWN_KIND) {
+    const int16_t pawn = attacker_codes[side][PAWN_KIND];
+    if (sq[square - pawn_attack_offsets[side][0]] == pawn ||
+        sq[square - pawn_attack_offsets[side][1]] == pawn)
+      return PAWN_KIND;
+  }
+  if (floor <= KNIGHT_KIND && (occupancy_tables.knight[t] & b.knight_pieces & own))
+    return KNIGHT_KIND;
+  // The nearest piece on each line is a direct attacker when it is one of the side's sliders for
+  // that kind of line.
+  // The side's sliders on lines through t are few: each is direct when it is the nearest piece
+  // in its direction.
+  const uint64_t occupied = occupied_set(b);
+  bool queen = false;
+  for (uint64_t on_line = occupancy_tables.lines[DIAGONAL][t] & b.diagonal_pieces & own;
+       on_line != 0; on_line &= on_line - 1) {
+    const uint64_t x = on_line & (0 - on_line);
+    if (nearest_in_line(occupied, t, occupancy_tables.direction_to[t][__builtin_ctzll(x)]) != x)
+      continue;
+    if (!(x & b.straight_pieces)) return BISHOP_KIND;
+    queen = true;
+  }
+  for (uint64_t on_line = occupancy_tables.lines[STRAIGHT][t] & b.straight_pieces & own;
+       on_line != 0; on_line &= on_line - 1) {
+    const uint64_t x = on_line & (0 - on_line);
+    if (nearest_in_line(occupied, t, occupancy_tables.direction_to[t][__builtin_ctzll(x)]) != x)
+      continue;
+    if (!(x & b.diagonal_pieces)) return ROOK_KIND;
+    queen = true;
+  }
+  if (queen) return QUEEN_KIND;
+  // The king: among the side's pieces next to t that are neither knights nor sliders.
+  const int16_t king = attacker_codes[side][KING_KIND];
+  uint64_t near =
+      occupancy_tables.king[t] & own & ~(b.knight_pieces | b.diagonal_pieces | b.straight_pieces);
+  for (; near != 0; near &= near - 1)
+    if (sq[square_of(__builtin_ctzll(near))] == king) return KING_KIND;
+  return NO_KIND;
+}
+
+// Cheapest direct attacker of `side` on square bit t after its previous one stopped attacking it.
+// The previous one, the floor, was the cheapest; the new one costs at least as much unless a
+// slider behind it has become direct.
+inline void refresh_wimpiest(Board& b, int t, int side) {
+  uint8_t& entry = b.attack_map[side][t];
+  const int count = entry >> ATTACK_COUNT_SHIFT;
+  const int kind = count == 0 ? NO_KIND : least_attacker(b, t, side, entry & ATTACK_KIND_MASK);
+  entry = uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
+}
+
+// The entry with its cheapest attacker lowered to `kind` when that is cheaper.
+inline uint8_t with_least(uint8_t entry, int kind) {
+  return (entry & ATTACK_KIND_MASK) > kind ? uint8_t((entry & ~ATTACK_KIND_MASK) | kind) : entry;
+}
+
+// The squares that the piece on square bit q attacks: `direct` those it attacks directly, and for
+// a slider `beyond` those it attacks through a battery piece.
+inline void attacked_squares(const Board& b, uint64_t occupied, int q, int16_t piece, int side,
+                             uint64_t& direct, uint64_t& beyond) {
+  beyond = 0;
+  if (piece & PAWN_MASK) {
+    direct = occupancy_tables.pawn[side][q];
+    return;
+  }
+  if (piece & KNIGHT_MASK) {
+    direct = occupancy_tables.knight[q];
+    return;
+  }
+  if (piece & KING_MASK) {
+    direct = occupancy_tables.king[q];
+    return;
+  }
+  // A slider: its lines up to their first pieces, and beyond a first piece of its own battery.
+  const uint64_t diagonal_passers = b.diagonal_pieces & b.side_pieces[side];
+  const uint64_t straight_passers = b.straight_pieces & b.side_pieces[side];
+  direct = 0;
+  if (piece & (BISHOP_MASK | QUEEN_MASK)) {
+    direct = diagonal_reach(occupied, q);
+    if (direct & diagonal_passers)
+      for (int i = 0; i < 4; ++i) beyond |= battery_cells(occupied, diagonal_passers, q, i);
+  }
+  if (piece & (ROOK_MASK | QUEEN_MASK)) {
+    const uint64_t lines = straight_reach(occupied, q);
+    direct |= lines;
+    if (lines & straight_passers)
+      for (int i = 4; i < 8; ++i) beyond |= battery_cells(occupied, straight_passers, q, i);
+  }
+}
+
+// The rays of sliders that run through square bit q.  For each slider X nearest to q in a
+// direction whose ray reaches q, visit(direct, beyond, kind, x_side, chain) is called with the
+// squares beyond q that X attacks through q on the present cells: `direct` those with nothing
+// between q and them, `beyond` those past a battery piece; `chain` counts X and the sliders of
+// its battery lined up behind it, which attack the same squares.  Sliders of `side` whose line
+// the piece on q does not block are skipped: a bishop never blocks its own side's diagonal
+// sliders, nor a rook its straight ones.
+template <typename Visit>
+inline void for_each_ray_through(const Board& b, uint64_t occupied, int q, int16_t piece, int side,
+                                 Visit&& visit) {
+  // The sliders that see q: those on its lines of their kind with nothing between.
+  // A bishop on q blocks none of its own side's diagonal sliders, nor a rook its straight ones.
+  uint64_t diagonal = occupancy_tables.lines[DIAGONAL][q] & b.diagonal_pieces;
+  if (piece & BISHOP_MASK) diagonal &= ~b.side_pieces[side];
+  uint64_t straight = occupancy_tables.lines[STRAIGHT][q] & b.straight_pieces;
+  if (piece & ROOK_MASK) straight &= ~b.side_pieces[side];
+  for (uint64_t on_line = diagonal | straight; on_line != 0; on_line &= on_line - 1) {
+    const int x_bit = __builtin_ctzll(on_line);
+    const uint64_t x = on_line & (0 - on_line);
+    const int i = occupancy_tables.direction_to[q][x_bit];
+    if (nearest_in_line(occupied, q, i) != x) continue;  // another piece lies between
+    const int kind = direction_kind(i);
+    const int x_side = (b.side_pieces[WHITE] & x) ? WHITE : BLACK;
+    const uint64_t passers = sliders_of_kind(b, kind) & b.side_pieces[x_side];
+    int chain = 1;
+    for (uint64_t behind = nearest_in_line(occupied, x_bit, i); behind & passers;
+         behind = nearest_in_line(occupied, __builtin_ctzll(behind), i))
+      ++chain;
+    uint64_t direct, beyond;
+    ray_cells(occupied, passers, q, i ^ 2, direct, beyond);
+    const int x_kind = (b.diagonal_pieces & b.straight_pieces & x) ? QUEEN_KIND
+                       : kind == DIAGONAL                          ? BISHOP_KIND
+                                                                   : ROOK_KIND;
+    visit(direct, beyond, x_kind, x_side, chain);
+  }
+}
+
+// Whether an entry allows a slider's ray through its square: such a slider attacks the square
+// itself, so an entry with no attacker, or with one that is a pawn, knight or king, has none.
+constexpr bool entry_may_have_rays(int entry) {
+  const int count = entry >> ATTACK_COUNT_SHIFT, kind = entry & ATTACK_KIND_MASK;
+  return count > 1 || (count == 1 && kind >= BISHOP_KIND && kind <= QUEEN_KIND);
+}
+
+struct Ray_entries {
+  bool may[256];
 };
 
-template <int I>
-inline int first_piece(const int16_t* sq, int q) {
-  int s = q + line_directions[I];
-  while (sq[s] == EMPTY) s += line_directions[I];
-  return s;
+constexpr Ray_entries make_ray_entries() {
+  Ray_entries t{};
+  for (int entry = 0; entry < 256; ++entry) t.may[entry] = entry_may_have_rays(entry);
+  return t;
 }
 
-// Walked over the cells: around the square a piece has just left or entered, most lines end
-// after a step or two.
-inline void find_neighbours(const int16_t* sq, int q, Neighbours& n) {
-  n.cell[0] = first_piece<0>(sq, q);
-  n.cell[1] = first_piece<1>(sq, q);
-  n.cell[2] = first_piece<2>(sq, q);
-  n.cell[3] = first_piece<3>(sq, q);
-  n.cell[4] = first_piece<4>(sq, q);
-  n.cell[5] = first_piece<5>(sq, q);
-  n.cell[6] = first_piece<6>(sq, q);
-  n.cell[7] = first_piece<7>(sq, q);
-}
+constexpr Ray_entries ray_entries = make_ray_entries();
 
-// The rays of sliders that run through q.  For each slider X whose ray reaches q from direction
-// i (nearest first), visit(t, X, x_side, near_direct) is called for every cell t beyond q that X
-// attacks through q on the present cells; near_direct is true where X is the nearest slider and
-// nothing lies between q and t.  Sliders of `side` whose line the piece on q does not block are
-// skipped: a bishop never blocks its own side's diagonal sliders, nor a rook its straight ones.
-template <typename Visit>
-inline void for_each_ray_through(const int16_t* sq, uint64_t occupied, int q, int16_t piece,
-                                 int side, Visit&& visit) {
-  Neighbours n;
-  find_neighbours(sq, q, n);
-  // Which neighbours can look through q: a diagonal neighbour that is a bishop or queen, a
-  // straight one that is a rook or queen, of either side.
-  constexpr int16_t any_diagonal = int16_t(diagonal_sliders[WHITE] | diagonal_sliders[BLACK]);
-  constexpr int16_t any_straight = int16_t(straight_sliders[WHITE] | straight_sliders[BLACK]);
-  unsigned found = 0;
-  for (int i = 0; i < 8; ++i)
-    found |= unsigned((sq[n.cell[i]] & (i < 4 ? any_diagonal : any_straight)) != 0) << i;
-  for (; found != 0; found &= found - 1) {
-    const int i = __builtin_ctz(found);
-    const int kind = direction_kind(i);
-    int s = n.cell[i];
-    const int16_t slider = sq[s];
-    const int x_side = (slider & WHITE_MASK) ? WHITE : BLACK;
-    if (x_side == side && (piece & (kind == DIAGONAL ? BISHOP_MASK : ROOK_MASK))) continue;
-    const int16_t stop = line_stops[kind][x_side];
-    const int16_t sliders = line_sliders[kind][x_side];
-    // The cells beyond q up to the first piece there, and whether the line goes on through it.
-    const int back = i ^ 2;
-    const uint64_t cells = line_to_first_piece(occupied, q, back);
-    const uint64_t end = cells & occupied;  // the first piece beyond q, if any
-    const int beyond = end != 0 ? square_of(__builtin_ctzll(end)) : 0;
-    const bool battery = end != 0 && !(sq[beyond] & stop);
-    bool nearest = true;
-    // The slider next to q, then each battery piece behind it.
-    for (; sq[s] & sliders; s = nearest_piece(occupied, s, i)) {
-      const int16_t x = sq[s];
-      for_each_bit(cells, [&](int t) { visit(t, x, x_side, nearest); });
-      // Through a battery piece of X's side the ray goes on, no longer direct.
-      if (battery) {
-        const int d = line_directions[back];
-        for (int t = beyond + d; sq[t] != BORDER; t += d) {
-          visit(t, x, x_side, false);
-          if (sq[t] & stop) break;
-        }
-      }
-      nearest = false;
-    }
-  }
-}
-
-// False when no slider's ray can run through q.  Such a slider attacks q itself, so a side
-// whose only attacker of q is a pawn, knight or king (or that has none) has no such ray.
+// False when no slider's ray can run through square bit q.
 inline bool may_have_rays_through(const Board& b, int q) {
-  constexpr int16_t non_sliders = int16_t(PAWN_MASK | KNIGHT_MASK | KING_MASK);
-  const int white = b.attackers[WHITE][q], black = b.attackers[BLACK][q];
-  return (white > 1) | ((white == 1) & !(b.wimpiest[WHITE][q] & non_sliders)) | (black > 1) |
-         ((black == 1) & !(b.wimpiest[BLACK][q] & non_sliders));
+  return ray_entries.may[b.attack_map[WHITE][q]] | ray_entries.may[b.attack_map[BLACK][q]];
 }
 
 }  // namespace
@@ -237,66 +280,148 @@ int8_t count_attackers(const Board& board, int t, int side, int16_t* least) {
   return int8_t(count);
 }
 
-void add_attacks(Board& board, int q) { add_attacks(board, q, occupancy_of(board.squares)); }
-
-void remove_attacks(Board& board, int q) {
-  remove_attacks(board, q, occupancy_of(board.squares));
-}
-
-void add_attacks(Board& board, int q, uint64_t occupied) {
-  const int16_t* sq = board.squares;
-  const int16_t piece = sq[q];
+void add_attacks(Board& board, int square) {
+  const int16_t piece = board.squares[square];
   const int side = side_of(piece);
+  const int q = bit_of(square);
   const bool queen = (piece & QUEEN_MASK) != 0;
+  const int kind = kind_of(piece);
+  set_piece_bit(board, q, piece, side, true);
+  const uint64_t occupied = occupied_set(board);
 
   // 1. The piece's own attacks.
-  for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
-    ++board.attackers[side][t];
-    int16_t& least = board.wimpiest[side][t];
-    if (direct) least = piece < least ? piece : least;
-  });
+  uint64_t direct, beyond;
+  attacked_squares(board, occupied, q, piece, side, direct, beyond);
+  uint8_t* map = board.attack_map[side];
+  for_each_bit(direct, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+  for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] + ONE_ATTACKER); });
 
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
-  // counts stay, but the slider behind it stops being a direct attacker.
+  // counts stay, but the slider next to it stops being a direct attacker where it was the
+  // cheapest.
   if (!may_have_rays_through(board, q)) return;
-  for_each_ray_through(sq, occupied, q, piece, side, [&](int t, int16_t x, int x_side, bool near) {
-    if (!(queen && x_side == side)) --board.attackers[x_side][t];
-    if (near && x == board.wimpiest[x_side][t]) refresh_wimpiest(board, t, x_side);
-  });
+  for_each_ray_through(board, occupied, q, piece, side,
+                       [&](uint64_t near, uint64_t far, int x_kind, int x_side, int chain) {
+                         uint8_t* x_map = board.attack_map[x_side];
+                         if (!(queen && x_side == side)) {
+                           const uint8_t less = uint8_t(chain * ONE_ATTACKER);
+                           for_each_bit(near | far,
+                                        [&](int t) { x_map[t] = uint8_t(x_map[t] - less); });
+                         }
+                         for_each_bit(near, [&](int t) {
+                           if ((x_map[t] & ATTACK_KIND_MASK) == x_kind)
+                             refresh_wimpiest(board, t, x_side);
+                         });
+                       });
 }
 
-void remove_attacks(Board& board, int q, uint64_t occupied_before) {
+void remove_attacks(Board& board, int square) {
   int16_t* sq = board.squares;
-  const int16_t piece = sq[q];
+  const int16_t piece = sq[square];
   const int side = side_of(piece);
+  const int q = bit_of(square);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const bool pawn = (piece & PAWN_MASK) != 0;
+  const int kind = kind_of(piece);
   const bool rays = may_have_rays_through(board, q);
   // The square counts as empty while the maps are brought up to date.
-  const uint64_t occupied = occupied_before & ~square_bit(q);
-  sq[q] = EMPTY;
+  set_piece_bit(board, q, piece, side, false);
+  const uint64_t occupied = occupied_set(board);
+  sq[square] = EMPTY;
 
   // 1. Take away the piece's own attacks; where it was the cheapest attacker, find the next one
   // (a pawn is always the cheapest).
-  for_each_attack(sq, occupied, q, piece, side, [&](int t, bool direct) {
-    --board.attackers[side][t];
-    if (pawn || (direct && piece == board.wimpiest[side][t]))
-      refresh_wimpiest(board, t, side);
+  uint64_t direct, beyond;
+  attacked_squares(board, occupied, q, piece, side, direct, beyond);
+  uint8_t* map = board.attack_map[side];
+  for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] - ONE_ATTACKER); });
+  for_each_bit(direct, [&](int t) {
+    map[t] = uint8_t(map[t] - ONE_ATTACKER);
+    if (pawn || (map[t] & ATTACK_KIND_MASK) == kind) refresh_wimpiest(board, t, side);
   });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
   if (rays)
-    for_each_ray_through(sq, occupied, q, piece, side,
-                         [&](int t, int16_t x, int x_side, bool near) {
-      if (!(queen && x_side == side)) ++board.attackers[x_side][t];
-      int16_t& least = board.wimpiest[x_side][t];
-      if (near) least = x < least ? x : least;
-    });
+    for_each_ray_through(
+        board, occupied, q, piece, side,
+        [&](uint64_t near, uint64_t far, int x_kind, int x_side, int chain) {
+          uint8_t* x_map = board.attack_map[x_side];
+          if (!(queen && x_side == side)) {
+            const uint8_t more = uint8_t(chain * ONE_ATTACKER);
+            for_each_bit(far, [&](int t) { x_map[t] = uint8_t(x_map[t] + more); });
+            for_each_bit(near,
+                         [&](int t) { x_map[t] = with_least(uint8_t(x_map[t] + more), x_kind); });
+          } else {
+            for_each_bit(near, [&](int t) { x_map[t] = with_least(x_map[t], x_kind); });
+          }
+        });
 
-  sq[q] = piece;
+  sq[square] = piece;
+}
+
+void replace_attacks(Board& board, int square, int16_t old_piece) {
+  const int16_t piece = board.squares[square];
+  const int side = side_of(piece);
+  const int old_side = side_of(old_piece);
+  const int q = bit_of(square);
+  set_piece_bit(board, q, old_piece, old_side, false);
+  set_piece_bit(board, q, piece, side, true);
+  const uint64_t occupied = occupied_set(board);
+
+  // 1. Take away the old piece's attacks (its lines are the same: the square stays occupied);
+  // where it was the cheapest attacker, find the next one on the Board as it now is.
+  uint64_t direct, beyond;
+  attacked_squares(board, occupied, q, old_piece, old_side, direct, beyond);
+  uint8_t* old_map = board.attack_map[old_side];
+  const int old_kind = kind_of(old_piece);
+  const bool pawn = (old_piece & PAWN_MASK) != 0;
+  for_each_bit(beyond, [&](int t) { old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER); });
+  for_each_bit(direct, [&](int t) {
+    old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER);
+    if (pawn || (old_map[t] & ATTACK_KIND_MASK) == old_kind) refresh_wimpiest(board, t, old_side);
+  });
+
+  // 2. Add the new piece's attacks.
+  attacked_squares(board, occupied, q, piece, side, direct, beyond);
+  uint8_t* map = board.attack_map[side];
+  const int kind = kind_of(piece);
+  for_each_bit(direct, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+  for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] + ONE_ATTACKER); });
+
+  // 3. The sliders that see the square still attack it, and nothing beyond it directly; only a
+  // ray through a battery piece changes: it went on through the old piece when that was one of
+  // the slider's own battery, and goes on through the new one when that is.
+  if (!may_have_rays_through(board, q)) return;
+  const uint64_t seeing = (occupancy_tables.lines[DIAGONAL][q] & board.diagonal_pieces) |
+                          (occupancy_tables.lines[STRAIGHT][q] & board.straight_pieces);
+  for (uint64_t on_line = seeing; on_line != 0; on_line &= on_line - 1) {
+    const int x_bit = __builtin_ctzll(on_line);
+    const uint64_t x = on_line & (0 - on_line);
+    const int i = occupancy_tables.direction_to[q][x_bit];
+    const int line_kind = direction_kind(i);
+    const int16_t line_mask =
+        line_kind == DIAGONAL ? int16_t(BISHOP_MASK | QUEEN_MASK) : int16_t(ROOK_MASK | QUEEN_MASK);
+    // The slider must be of that line's kind (a queen is both), and nothing may lie between.
+    if (!(sliders_of_kind(board, line_kind) & x)) continue;
+    if (nearest_in_line(occupied, q, i) != x) continue;
+    const int x_side = (board.side_pieces[WHITE] & x) ? WHITE : BLACK;
+    const bool passed_old = old_side == x_side && (old_piece & line_mask);
+    const bool passes_new = side == x_side && (piece & line_mask);
+    if (passed_old == passes_new) continue;
+    const uint64_t passers = sliders_of_kind(board, line_kind) & board.side_pieces[x_side];
+    int chain = 1;
+    for (uint64_t behind = nearest_in_line(occupied, x_bit, i); behind & passers;
+         behind = nearest_in_line(occupied, __builtin_ctzll(behind), i))
+      ++chain;
+    uint64_t near_cells, far_cells;
+    ray_cells(occupied, passers, q, i ^ 2, near_cells, far_cells);
+    const uint8_t change = uint8_t(passes_new ? chain * ONE_ATTACKER : 0 - chain * ONE_ATTACKER);
+    uint8_t* x_map = board.attack_map[x_side];
+    for_each_bit(near_cells | far_cells, [&](int t) { x_map[t] = uint8_t(x_map[t] + change); });
+  }
 }
 
 int in_check(const Board& board) {
   const int side = board.side_to_move;
-  return board.attackers[1 - side][board.king_square[side]] != 0 ? 1 : 0;
+  return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;
 }

@@ -90,9 +90,12 @@ void find_king_squares(Board& board) {
   });
 }
 
-int32_t pawn_structure_formula(const int32_t pawns[2][10]) {
-  const int32_t* w = pawns[WHITE];
-  const int32_t* b = pawns[BLACK];
+namespace {
+
+template <typename Count>
+int32_t pawn_score(const Count pawns[2][10]) {
+  const Count* w = pawns[WHITE];
+  const Count* b = pawns[BLACK];
   int32_t score = 0;
   for (int f = 1; f <= 8; ++f) {
     // 1. Doubled: every pawn on a file with more than one.
@@ -114,7 +117,37 @@ int32_t pawn_structure_formula(const int32_t pawns[2][10]) {
   return score;
 }
 
+}  // namespace
+
+int32_t pawn_structure_formula(const int8_t pawns[2][10]) { return pawn_score(pawns); }
+int32_t pawn_structure_formula(const int32_t pawns[2][10]) { return pawn_score(pawns); }
+
+void set_attack_entry(Board& board, int side, int square, int count, int16_t least) {
+  const int kind = least == NO_ATTACKER ? NO_KIND : kind_of(least);
+  board.attack_map[side][bit_of(square)] = uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
+}
+
+Piece_sets piece_sets_of(const Board& board) {
+  Piece_sets sets{};
+  for_each_square([&](int square) {
+    const int16_t piece = board.squares[square];
+    if (piece == EMPTY) return;
+    const uint64_t m = square_bit(square);
+    sets.side[side_of(piece)] |= m;
+    if (piece & KNIGHT_MASK) sets.knights |= m;
+    if (piece & (BISHOP_MASK | QUEEN_MASK)) sets.diagonal |= m;
+    if (piece & (ROOK_MASK | QUEEN_MASK)) sets.straight |= m;
+  });
+  return sets;
+}
+
 void rebuild_board_state(Board& board) {
+  const Piece_sets sets = piece_sets_of(board);
+  board.side_pieces[WHITE] = sets.side[WHITE];
+  board.side_pieces[BLACK] = sets.side[BLACK];
+  board.knight_pieces = sets.knights;
+  board.diagonal_pieces = sets.diagonal;
+  board.straight_pieces = sets.straight;
   board.total_piece_value[WHITE] = board.total_piece_value[BLACK] = 0;
   std::memset(board.pawn_structure, 0, sizeof board.pawn_structure);
   for_each_square([&](int square) {
@@ -123,9 +156,11 @@ void rebuild_board_state(Board& board) {
       board.total_piece_value[(piece & WHITE_MASK) ? WHITE : BLACK] += piece_value(board, square);
     if (piece == WHITE_PAWN) ++board.pawn_structure[WHITE][file_table[square]];
     if (piece == BLACK_PAWN) ++board.pawn_structure[BLACK][file_table[square]];
-    for (int side = 0; side < 2; ++side)
-      board.attackers[side][square] =
-          count_attackers(board, square, side, &board.wimpiest[side][square]);
+    for (int side = 0; side < 2; ++side) {
+      int16_t least;
+      const int count = count_attackers(board, square, side, &least);
+      set_attack_entry(board, side, square, count, least);
+    }
   });
   board.pawn_structure_value = pawn_structure_formula(board.pawn_structure);
 }
@@ -214,7 +249,7 @@ bool board_is_consistent(const Board& board, const char** why) {
   if (board.squares[board.king_square[WHITE]] != WHITE_KING) return fail("king_square white");
   if (board.squares[board.king_square[BLACK]] != BLACK_KING) return fail("king_square black");
   int32_t material[2] = {0, 0};
-  int32_t pawns[2][10] = {};
+  int8_t pawns[2][10] = {};
   bool maps_ok = true;
   for_each_square([&](int square) {
     const int16_t piece = board.squares[square];
@@ -227,7 +262,8 @@ bool board_is_consistent(const Board& board, const char** why) {
     for (int side = 0; side < 2; ++side) {
       int16_t least;
       const int8_t count = count_attackers(board, square, side, &least);
-      if (count != board.attackers[side][square] || least != board.wimpiest[side][square])
+      if (count != attack_count(board, side, square) ||
+          least != cheapest_attacker(board, side, square))
         maps_ok = false;
     }
   });
@@ -238,6 +274,11 @@ bool board_is_consistent(const Board& board, const char** why) {
   if (pawn_structure_formula(board.pawn_structure) != board.pawn_structure_value)
     return fail("pawn_structure_value");
   if (!maps_ok) return fail("attackers or wimpiest");
+  const Piece_sets sets = piece_sets_of(board);
+  if (sets.side[WHITE] != board.side_pieces[WHITE] ||
+      sets.side[BLACK] != board.side_pieces[BLACK] || sets.knights != board.knight_pieces ||
+      sets.diagonal != board.diagonal_pieces || sets.straight != board.straight_pieces)
+    return fail("piece sets");
 
   Hash_board fresh;
   fresh.load_hash_board(board);

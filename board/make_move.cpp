@@ -6,8 +6,17 @@
 #include <cassert>
 
 #include "board/attacks.h"
-#include "board/occupancy.h"
 #include "board/piece_values.h"
+
+namespace {
+
+// Placed value of a piece code on a square (piece_value without its check: the pieces make_move
+// moves and takes are always real piece codes).
+inline int32_t placed_value(int16_t piece, int square) {
+  return placed_value_tables[__builtin_ctz(unsigned(uint16_t(piece)))][square];
+}
+
+}  // namespace
 
 void make_move(Board& board, const Move_elem& move) {
   const int16_t from = move.from;
@@ -20,15 +29,14 @@ void make_move(Board& board, const Move_elem& move) {
   assert(!(board.squares[to] & (side == WHITE ? WHITE_MASK : BLACK_MASK)));
   assert(!(board.squares[to] & KING_MASK) && board.squares[to] != BORDER);
   bool pawns_changed = false;
-  // The occupied squares, kept up to date below as cells change, for the attack-map updates.
-  uint64_t occupied = occupancy_of(board.squares);
 
-  // 1. Capture: the victim leaves the material, the piece list, the maps and the pawn counts.
-  if (board.squares[to] != EMPTY) {
-    board.total_piece_value[other] -= piece_value(board, to);
+  // 1. Capture: the victim leaves the material, the piece list and the pawn counts; the maps
+  // learn of it when the moving piece takes its place.
+  const int16_t victim = board.squares[to];
+  if (victim != EMPTY) {
+    board.total_piece_value[other] -= placed_value(victim, to);
     remove_piece_location(board, other, to);
-    remove_attacks(board, to, occupied);
-    if (board.squares[to] & PAWN_MASK) {
+    if (victim & PAWN_MASK) {
       --board.pawn_structure[other][to_file];
       pawns_changed = true;
     }
@@ -43,11 +51,10 @@ void make_move(Board& board, const Move_elem& move) {
       pawns_changed = true;
       if (board.squares[to] == EMPTY) {
         const int16_t taken = int16_t(side == WHITE ? to - 1 : to + 1);
-        board.total_piece_value[other] -= piece_value(board, taken);
+        board.total_piece_value[other] -= placed_value(board.squares[taken], taken);
         remove_piece_location(board, other, taken);
-        remove_attacks(board, taken, occupied);
+        remove_attacks(board, taken);
         board.squares[taken] = EMPTY;
-        occupied &= ~square_bit(taken);
         board.hash_board.set_hash_nibble(taken, 0);
         --board.pawn_structure[other][to_file];
       }
@@ -55,14 +62,11 @@ void make_move(Board& board, const Move_elem& move) {
   }
 
   // 3-6. The moving piece leaves its square and arrives on the target.
-  board.total_piece_value[side] -= piece_value(board, from);
-  board.squares[to] = EMPTY;
-  occupied &= ~square_bit(to);
-  remove_attacks(board, from, occupied);
+  const int16_t mover = board.squares[from];
+  remove_attacks(board, from);
   board.squares[to] = board.squares[from];
   board.hash_board.set_hash_square(to, board.squares[to]);
   board.squares[from] = EMPTY;
-  occupied = (occupied & ~square_bit(from)) | square_bit(to);
   board.hash_board.set_hash_nibble(from, 0);
 
   // 7. Promotion, always to a queen.
@@ -80,8 +84,11 @@ void make_move(Board& board, const Move_elem& move) {
   }
 
   // 8-10. The piece on the target enters the material, the maps and (in its old slot) the list.
-  board.total_piece_value[side] += piece_value(board, to);
-  add_attacks(board, to, occupied);
+  board.total_piece_value[side] += placed_value(board.squares[to], to) - placed_value(mover, from);
+  if (victim != EMPTY)
+    replace_attacks(board, to, victim);
+  else
+    add_attacks(board, to);
   replace_piece_location(board, side, from, to);
 
   // 11. King moves; a two-file king move from its home square is castling and moves the rook.
@@ -92,14 +99,13 @@ void make_move(Board& board, const Move_elem& move) {
     if ((from == E1 || from == E8) && (files_moved == 2 || files_moved == -2)) {
       const int16_t rook_from = int16_t(files_moved == 2 ? to - 24 : to + 12);
       const int16_t rook_to = int16_t(files_moved == 2 ? to + 12 : to - 12);
-      remove_attacks(board, rook_from, occupied);
+      remove_attacks(board, rook_from);
       board.squares[rook_to] = board.squares[rook_from];
       board.hash_board.set_hash_square(rook_to, board.squares[rook_to]);
       board.squares[rook_from] = EMPTY;
       board.hash_board.set_hash_nibble(rook_from, 0);
-      occupied = (occupied & ~square_bit(rook_from)) | square_bit(rook_to);
       replace_piece_location(board, side, rook_from, rook_to);
-      add_attacks(board, rook_to, occupied);
+      add_attacks(board, rook_to);
     }
   }
 

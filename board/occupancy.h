@@ -1,6 +1,6 @@
-// Occupancy bits of the 64 playing squares, so that the attack-map updates can take a piece's
-// attacked squares and the squares of a line up to its first piece as sets of bits instead of
-// walking the cells.  A value local to those updates; nothing of it is stored in the Board.
+// Bits of the 64 playing squares, so that the attack-map updates can take a piece's attacked
+// squares and the squares of a line up to its first piece as sets of bits instead of walking the
+// cells.  The Board's attack maps are indexed by these bit numbers and its piece sets use them.
 //
 //   bit = 8 * (file - 1) + (rank - 1):  a1 = bit 0, a8 = bit 7, b1 = bit 8, ..., h8 = bit 63
 //
@@ -28,6 +28,8 @@ struct Occupancy_tables {
   uint64_t pawn[2][64];         // squares a pawn of each side attacks from a square
   uint64_t knight[64];          // squares a knight attacks from a square
   uint64_t king[64];            // squares a king attacks from a square
+  uint8_t direction_to[64][64];  // [from][to]: the direction i whose ray holds `to`, 8 if none
+  uint64_t lines[2][64];  // [diagonal 0, straight 1]: every square on such a line through a square
 };
 
 constexpr int bit_number(int file, int rank) { return 8 * (file - 1) + (rank - 1); }
@@ -52,6 +54,8 @@ constexpr Occupancy_tables make_occupancy_tables() {
   constexpr int white_pawn_attacks[2] = {+13, -11};
   constexpr int black_pawn_attacks[2] = {-13, +11};
   Occupancy_tables t{};
+  for (auto& row : t.direction_to)
+    for (uint8_t& direction : row) direction = 8;
   for (int file = 1; file <= 8; ++file)
     for (int rank = 1; rank <= 8; ++rank) {
       const int q = make_square(file, rank);
@@ -69,6 +73,9 @@ constexpr Occupancy_tables make_occupancy_tables() {
         uint64_t bits = 0;
         for (; on_board(f, r); f += df, r += dr, s += d) bits |= uint64_t(1) << bit_number(f, r);
         t.ray[bit][i] = bits;
+        t.lines[i < 4 ? 0 : 1][bit] |= bits;
+        for (int to = 0; to < 64; ++to)
+          if ((bits >> to) & 1) t.direction_to[bit][to] = uint8_t(i);
         t.edge[bit][i] = int16_t(s);
       }
     }
@@ -110,6 +117,36 @@ inline int nearest_bit(uint64_t on_line, int i) {
                                 : 63 - __builtin_clzll(on_line | 1);
 }
 
+// The nearest piece from square bit `bit` in direction i, as a set of one bit; 0 when the line is
+// empty.
+inline uint64_t nearest_in_line(uint64_t occupied, int bit, int i) {
+  const uint64_t on_line = occupied & occupancy_tables.ray[bit][i];
+  if (line_directions[i] > 0) return on_line & (0 - on_line);
+  return on_line == 0 ? 0 : uint64_t(1) << (63 - __builtin_clzll(on_line));
+}
+
+// The bits of the line from square bit `bit` in direction i up to and including its first piece.
+inline uint64_t line_to_first(uint64_t occupied, int bit, int i) {
+  const uint64_t ray = occupancy_tables.ray[bit][i];
+  const uint64_t on_line = occupied & ray;
+  if (line_directions[i] > 0) {
+    const uint64_t first = on_line & (0 - on_line);  // 0 when the line is empty
+    return ray & (first ^ (first - 1));
+  }
+  return ray & (~uint64_t(0) << (63 - __builtin_clzll(on_line | 1)));
+}
+
+// The squares a bishop (diagonal) or rook (straight) on square bit `bit` reaches: each of its
+// lines up to and including the first piece.
+inline uint64_t diagonal_reach(uint64_t occupied, int bit) {
+  return line_to_first(occupied, bit, 0) | line_to_first(occupied, bit, 1) |
+         line_to_first(occupied, bit, 2) | line_to_first(occupied, bit, 3);
+}
+inline uint64_t straight_reach(uint64_t occupied, int bit) {
+  return line_to_first(occupied, bit, 4) | line_to_first(occupied, bit, 5) |
+         line_to_first(occupied, bit, 6) | line_to_first(occupied, bit, 7);
+}
+
 // The first non-empty cell from `square` in direction i (a border cell when the line is empty).
 inline int nearest_piece(uint64_t occupied, int square, int i) {
   const int bit = bit_of(square);
@@ -122,11 +159,5 @@ inline int nearest_piece(uint64_t occupied, int square, int i) {
 
 // The squares of the line from `square` in direction i up to and including its first piece.
 inline uint64_t line_to_first_piece(uint64_t occupied, int square, int i) {
-  const uint64_t ray = occupancy_tables.ray[bit_of(square)][i];
-  const uint64_t on_line = occupied & ray;
-  if (line_directions[i] > 0) {
-    const uint64_t first = on_line & (0 - on_line);  // 0 when the line is empty
-    return ray & (first ^ (first - 1));
-  }
-  return ray & (~uint64_t(0) << (63 - __builtin_clzll(on_line | 1)));
+  return line_to_first(occupied, bit_of(square), i);
 }

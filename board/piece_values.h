@@ -15,6 +15,10 @@ inline int32_t piece_value(const Board& board, int square);
 // Plain worth of a piece code, the same for both colours: 100 300 325 500 900 2000, else 0.
 inline int32_t piece_worth(int16_t piece);
 
+// Plain worth of the cheapest attacker named by an attack-map entry (board/board.h): the
+// piece_worth of its code, 0 when there is none.
+inline int32_t entry_worth(uint8_t entry);
+
 // ---- Inline definitions (both run at every node of the search).
 int32_t bad_piece_value(int16_t piece);  // the error report; gives 0
 
@@ -37,4 +41,9 @@ inline int32_t piece_worth(int16_t piece) {
   // A black code shifted right by six bits is the white code of the same kind.
   if (piece > 64) piece = int16_t(piece >> 6);
   return piece >= 0 && piece < 128 ? worth_by_code[piece] : 0;
+}
+
+inline int32_t entry_worth(uint8_t entry) {
+  static constexpr int32_t worth_by_kind[8] = {100, 300, 325, 500, 900, 2000, 0, 0};
+  return worth_by_kind[entry & ATTACK_KIND_MASK];
 }

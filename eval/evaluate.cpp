@@ -4,6 +4,7 @@
 // small fixed array on the stack.
 #include "eval/evaluate.h"
 
+#include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/squares.h"
 
@@ -61,7 +62,10 @@ int32_t evaluate_position(const Board& board, int side) {
   int32_t score = for_white * board.pawn_structure_value;
 
   // 2. Centre control: every attack on d4, d5, e4, e5 is worth 4.
-  for (int16_t q : centre_squares) score += 4 * board.attackers[me][q] - 4 * board.attackers[op][q];
+  for (int16_t q : centre_squares) {
+    const int bit = occupancy_tables.bit_of_square[q];
+    score += 4 * entry_count(board.attack_map[me][bit]) - 4 * entry_count(board.attack_map[op][bit]);
+  }
 
   // 3. Castling.
   score += castling_term(board, me) - castling_term(board, op);
@@ -90,8 +94,11 @@ int32_t evaluate_position(const Board& board, int side) {
       const int16_t piece = board.squares[q];
       const int file = file_table[q];
       const int rank = rank_table[q];
+      const int bit = bit_of(q);
 
-      if (piece & ROOK_MASK) {
+      if (piece & PAWN_MASK) {
+        // Pawns have no term of their own here (their files are scored in step 1).
+      } else if (piece & ROOK_MASK) {
         // 5a. Rooks: open and half-open files, and two rooks guarding each other.
         if (board.pawn_structure[owner][file] == 0)
           score += sign * (board.pawn_structure[1 - owner][file] == 0 ? 30 : 25);
@@ -138,12 +145,14 @@ int32_t evaluate_position(const Board& board, int side) {
       }
 
       if (!(piece & KING_MASK)) {
-        // 5d. Exchanges on the piece's square.
-        const int32_t mine_on_q = board.attackers[me][q];
-        const int32_t theirs_on_q = board.attackers[op][q];
+        // 5d. Exchanges on the piece's square (each map entry is read where it is needed).
         if (owner == op) {
           // The opponent's piece: pressure on it, and perhaps a capture worth making.
+          const uint8_t mine_entry = board.attack_map[me][bit];
+          const int32_t mine_on_q = entry_count(mine_entry);
           if (mine_on_q > 0) {
+            const uint8_t theirs_entry = board.attack_map[op][bit];
+            const int32_t theirs_on_q = entry_count(theirs_entry);
             score += 4 * mine_on_q;
             bool pays = false;  // whether the capture is worth listing
             int32_t gain = 0;
@@ -152,8 +161,8 @@ int32_t evaluate_position(const Board& board, int side) {
               gain = piece_value(board, q);
             } else {
               const int32_t v = piece_worth(piece);
-              const int32_t a = piece_worth(board.wimpiest[me][q]);
-              const int32_t d = piece_worth(board.wimpiest[op][q]);
+              const int32_t a = entry_worth(mine_entry);
+              const int32_t d = entry_worth(theirs_entry);
               if (mine_on_q > theirs_on_q) {
                 // More attackers than defenders: the exchange goes on while it pays.
                 if (a < v + d) {
@@ -170,13 +179,14 @@ int32_t evaluate_position(const Board& board, int side) {
           }
         } else {
           // My piece: pressure against it, and perhaps a threat.
-          score -= 4 * theirs_on_q;
-          const int16_t attacker = board.wimpiest[op][q];
+          const uint8_t theirs_entry = board.attack_map[op][bit];
+          score -= 4 * entry_count(theirs_entry);
+          const int16_t attacker = entry_attacker(op, theirs_entry);
           if (attacker < NO_ATTACKER) {
             const int32_t v = piece_worth(piece);
-            const int32_t t = piece_worth(attacker);
+            const int32_t t = entry_worth(theirs_entry);
             int32_t loss = 0;
-            if (mine_on_q == 0)
+            if (entry_count(board.attack_map[me][bit]) == 0)
               loss = v;
             else if (t < v)
               loss = v - t;
@@ -196,18 +206,20 @@ int32_t evaluate_position(const Board& board, int side) {
         // only where both the file and the rank allow.
         const int watcher = (owner == me) ? op : me;
         const int32_t weight = (owner == me) ? -8 : 8;
+        // The map is indexed by bit number: one rank is 1, one file 8.
+        const uint8_t* map = board.attack_map[watcher];
         int32_t around = 0;
-        if (rank < 8) around += board.attackers[watcher][q + 1];
-        if (rank > 1) around += board.attackers[watcher][q - 1];
+        if (rank < 8) around += entry_count(map[bit + 1]);
+        if (rank > 1) around += entry_count(map[bit - 1]);
         if (file > 1) {
-          around += board.attackers[watcher][q - 12];
-          if (rank < 8) around += board.attackers[watcher][q - 11];
-          if (rank > 1) around += board.attackers[watcher][q - 13];
+          around += entry_count(map[bit - 8]);
+          if (rank < 8) around += entry_count(map[bit - 7]);
+          if (rank > 1) around += entry_count(map[bit - 9]);
         }
         if (file < 8) {
-          around += board.attackers[watcher][q + 12];
-          if (rank < 8) around += board.attackers[watcher][q + 13];
-          if (rank > 1) around += board.attackers[watcher][q + 11];
+          around += entry_count(map[bit + 8]);
+          if (rank < 8) around += entry_count(map[bit + 9]);
+          if (rank > 1) around += entry_count(map[bit + 7]);
         }
         score += weight * around;
       }

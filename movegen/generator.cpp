@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "board/attacks.h"
+#include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/square_tables.h"
 #include "movegen/killers.h"
@@ -32,9 +33,46 @@ constexpr Square_grid black_advance_grid = {
 constexpr Square_values white_advance_values = values_from_grid(white_advance_grid);
 constexpr Square_values black_advance_values = values_from_grid(black_advance_grid);
 
+// The legality shortcut of add_move, set up while generate_moves or is_legal_move fills the lists:
+// when the side to move is not in check, a move of a piece other than the king that is not pinned
+// to its king, and not an en passant capture, cannot leave the king attacked.
+bool shortcut_on = false;   // the two values below describe the Board being generated
+uint64_t pinned = 0;        // bits (board/occupancy.h) of the side to move's pinned pieces
+int16_t shortcut_king = 0;  // square of the side to move's king
+int16_t safe_from = 0;      // while generating: current_from when the shortcut holds for it, else 0
+
 void empty_priority_lists(const Board& board) {
   for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
   opponent_mask = side_masks(board.side_to_move).opponent;
+}
+
+// Sets up the legality shortcut for the Board: the pinned pieces are those standing alone
+// between their king and an opponent's slider that moves along that line.
+void find_pins(const Board& board) {
+  const int side = board.side_to_move;
+  const int other = 1 - side;
+  const int16_t king = board.king_square[side];
+  shortcut_on = false;
+  if (board.squares[king] != (side == WHITE ? WHITE_KING : BLACK_KING)) return;
+  if (attack_count(board, other, king) != 0) return;
+  const int k = bit_of(king);
+  const uint64_t enemy = board.side_pieces[other];
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t pins = 0;
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          enemy;
+       sliders != 0; sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[k][x];
+    const uint64_t between =
+        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
+    const uint64_t blockers = between & occupied;
+    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
+  }
+  pinned = pins & board.side_pieces[side];
+  shortcut_king = king;
+  shortcut_on = true;
 }
 
 // Joins the class lists, class 1 first, each in its own order.
@@ -59,8 +97,10 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
   const int16_t mover = board.squares[from];
   const int16_t victim = board.squares[to];
   const int32_t m = piece_worth(mover);
-  const int own_to = board.attackers[side][to];
-  const int opp_to = board.attackers[other][to];
+  const int to_bit = bit_of(to);
+  const uint8_t opp_to_entry = board.attack_map[other][to_bit];
+  const int own_to = entry_count(board.attack_map[side][to_bit]);
+  const int opp_to = entry_count(opp_to_entry);
   if (victim != EMPTY) {
     const int32_t v = piece_worth(victim);
     if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;   // safe or winning capture
@@ -68,13 +108,16 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
     // A dearer piece captures a defended piece.
     if (own_to == 1) return killer ? 4 : 5;
     if (opp_to >= own_to) return killer ? 3 : 4;
-    if (m > v + piece_worth(board.wimpiest[other][to])) return killer ? 2 : 3;
+    if (m > v + entry_worth(opp_to_entry)) return killer ? 2 : 3;
     return 1;
   }
-  if (opp_to > 0 && (own_to == 1 || m - piece_worth(board.wimpiest[other][to]) > 50))
+  if (opp_to > 0 && (own_to == 1 || m - entry_worth(opp_to_entry) > 50))
     return killer ? 4 : 5;  // move into attack
-  if (board.attackers[other][from] > 0 &&
-      (board.attackers[side][from] == 0 || m - piece_worth(board.wimpiest[other][from]) > 50))
+  const int from_bit = bit_of(from);
+  const uint8_t opp_from_entry = board.attack_map[other][from_bit];
+  if (entry_count(opp_from_entry) > 0 &&
+      (entry_count(board.attack_map[side][from_bit]) == 0 ||
+       m - entry_worth(opp_from_entry) > 50))
     return killer ? 2 : 3;  // escape
   if (mover & KING_MASK) {
     if (to - from == 24 || from - to == 24) return killer ? 1 : 2;  // castling
@@ -135,20 +178,40 @@ const int32_t white_advance_table[144] = {SQUARE_VALUES(white_advance_values)};
 const int32_t black_advance_table[144] = {SQUARE_VALUES(black_advance_values)};
 
 Move_elem* generate_moves(Board& board) {
-  // 1. Fresh class lists; the opponent's mask decides what can be captured.
+  // 1. Fresh class lists; the opponent's mask decides what can be captured; the pins spare most
+  // moves the full legality test.
   empty_priority_lists(board);
+  find_pins(board);
   // 2. Every piece of the side to move, in piece-list order.
   for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
     current_from = *square;
+    safe_from = shortcut_on && current_from != shortcut_king &&
+                        !(pinned & square_bit(current_from))
+                    ? current_from
+                    : 0;
     generate_piece_moves(board);
   }
   // 3. Class 1 first.
+  shortcut_on = false;
+  safe_from = 0;
   return join_priority_lists();
 }
 
 void add_move(Board& board, int16_t from, int16_t to) {
-  // 1. Only moves that leave the own king safe get a record.
-  if (king_in_check(board, from, to)) return;
+  // 1. Only moves that leave the own king safe get a record; while the lists are filled by the
+  // generator, the full test runs only where a move can expose the king.
+  if (from == safe_from) {
+    // Not pinned: only an en passant capture, which empties a second square, needs the test.
+    if ((board.squares[from] & PAWN_MASK) && board.squares[to] == EMPTY &&
+        file_table[from] != file_table[to] && king_in_check(board, from, to))
+      return;
+  } else if (shortcut_on && from == shortcut_king) {
+    // The king, not in check: no slider's line runs through its square, so the target is safe
+    // exactly when the opponent does not attack it now.
+    if (attack_count(board, 1 - board.side_to_move, to) != 0) return;
+  } else if (king_in_check(board, from, to)) {
+    return;
+  }
   // 2. The record.
   Move_elem* move = new_move();
   move->from = from;
@@ -216,12 +279,12 @@ void king_moves(Board& board) {
   // neither its square nor the two it crosses or reaches may be attacked.
   const int side = board.side_to_move;
   const int16_t home = side == WHITE ? E1 : E8;
-  const int8_t* enemy = board.attackers[1 - side];
+  const auto enemy = [&](int square) { return attack_count(board, 1 - side, square); };
   if (board.can_castle[side][QUEEN_SIDE] && sq[home - 36] == EMPTY && sq[home - 24] == EMPTY &&
-      sq[home - 12] == EMPTY && enemy[home] == 0 && enemy[home - 12] == 0 && enemy[home - 24] == 0)
+      sq[home - 12] == EMPTY && enemy(home) == 0 && enemy(home - 12) == 0 && enemy(home - 24) == 0)
     add_move(board, home, int16_t(home - 24));
   if (board.can_castle[side][KING_SIDE] && sq[home + 12] == EMPTY && sq[home + 24] == EMPTY &&
-      enemy[home] == 0 && enemy[home + 12] == 0 && enemy[home + 24] == 0)
+      enemy(home) == 0 && enemy(home + 12) == 0 && enemy(home + 24) == 0)
     add_move(board, home, int16_t(home + 24));
 }
 
@@ -261,7 +324,7 @@ int king_in_check(Board& board, int16_t from, int16_t to) {
   const bool en_passant =
       (piece & PAWN_MASK) && target == EMPTY && file_table[from] != file_table[to];
 
-  if (king != from && board.attackers[other][king] == 0 && !en_passant) {
+  if (king != from && attack_count(board, other, king) == 0 && !en_passant) {
     // 4. The king stood safe and stays where it is: only a line from the king through the
     // emptied from-square can have opened.  The line is walked on the cells as the move leaves
     // them (from-square empty, the moved piece on the to-square), so the Board is not touched.

@@ -29,11 +29,13 @@ std::string first_map_difference(const Board& board) {
       for (int side = 0; side < 2; ++side) {
         int16_t least = 0;
         int8_t count = count_attackers(board, square, side, &least);
-        if (count != board.attackers[side][square] || least != board.wimpiest[side][square]) {
+        if (count != attack_count(board, side, square) ||
+            least != cheapest_attacker(board, side, square)) {
           std::ostringstream out;
           out << (side == WHITE ? "White" : "Black") << " on " << square_name(square) << ": stored "
-              << int(board.attackers[side][square]) << "/" << board.wimpiest[side][square]
-              << ", from scratch " << int(count) << "/" << least;
+              << int(attack_count(board, side, square)) << "/"
+              << cheapest_attacker(board, side, square) << ", from scratch " << int(count) << "/"
+              << least;
           return out.str();
         }
       }
@@ -102,8 +104,8 @@ TEST(CountAttackers, CountsAndCheapestDirectAttacker) {
     EXPECT_EQ(count, c.count) << c.name;
     EXPECT_EQ(least, c.least) << c.name;
     // The rebuilt maps hold the same.
-    EXPECT_EQ(board.attackers[c.side][sq(c.square)], c.count) << c.name;
-    EXPECT_EQ(board.wimpiest[c.side][sq(c.square)], c.least) << c.name;
+    EXPECT_EQ(attack_count(board, c.side, sq(c.square)), c.count) << c.name;
+    EXPECT_EQ(cheapest_attacker(board, c.side, sq(c.square)), c.least) << c.name;
   }
 }
 
@@ -114,17 +116,17 @@ TEST(IncrementalMaps, LiftingTheFrontOfABatteryMakesTheRookDirect) {
   remove_attacks(board, sq("a2"));
   EXPECT_EQ(board.squares[sq("a2")], WHITE_QUEEN);  // the caller empties the square
   board.squares[sq("a2")] = EMPTY;
-  EXPECT_EQ(board.attackers[WHITE][sq("a5")], 1);
-  EXPECT_EQ(board.wimpiest[WHITE][sq("a5")], WHITE_ROOK);
-  EXPECT_EQ(board.attackers[WHITE][sq("b1")], 1);
-  EXPECT_EQ(board.wimpiest[WHITE][sq("b1")], WHITE_ROOK);
+  EXPECT_EQ(attack_count(board, WHITE, sq("a5")), 1);
+  EXPECT_EQ(cheapest_attacker(board, WHITE, sq("a5")), WHITE_ROOK);
+  EXPECT_EQ(attack_count(board, WHITE, sq("b1")), 1);
+  EXPECT_EQ(cheapest_attacker(board, WHITE, sq("b1")), WHITE_ROOK);
   EXPECT_EQ(first_map_difference(board), "");
 
   // Putting it back restores the battery.
   board.squares[sq("a2")] = WHITE_QUEEN;
   add_attacks(board, sq("a2"));
-  EXPECT_EQ(board.attackers[WHITE][sq("a5")], 2);
-  EXPECT_EQ(board.wimpiest[WHITE][sq("a5")], WHITE_QUEEN);
+  EXPECT_EQ(attack_count(board, WHITE, sq("a5")), 2);
+  EXPECT_EQ(cheapest_attacker(board, WHITE, sq("a5")), WHITE_QUEEN);
   EXPECT_EQ(first_map_difference(board), "");
 }
 
@@ -132,30 +134,31 @@ TEST(IncrementalMaps, KnightArrivingOnARookFileCutsTheRayBehindIt) {
   // Black rook a8 looks down the a-file to the white pawn on a2.
   Board board = from_fen("r6k/8/8/8/8/8/P7/7K w - - 0 1");
   for (const char* square : {"a7", "a6", "a5", "a4", "a3", "a2"})
-    ASSERT_EQ(board.attackers[BLACK][sq(square)], 1) << square;
+    ASSERT_EQ(attack_count(board, BLACK, sq(square)), 1) << square;
   board.squares[sq("a5")] = WHITE_KNIGHT;
   add_attacks(board, sq("a5"));
   for (const char* square : {"a7", "a6", "a5"}) {
-    EXPECT_EQ(board.attackers[BLACK][sq(square)], 1) << square;
-    EXPECT_EQ(board.wimpiest[BLACK][sq(square)], BLACK_ROOK) << square;
+    EXPECT_EQ(attack_count(board, BLACK, sq(square)), 1) << square;
+    EXPECT_EQ(cheapest_attacker(board, BLACK, sq(square)), BLACK_ROOK) << square;
   }
   for (const char* square : {"a4", "a3", "a2"}) {
-    EXPECT_EQ(board.attackers[BLACK][sq(square)], 0) << square;
-    EXPECT_EQ(board.wimpiest[BLACK][sq(square)], NO_ATTACKER) << square;
+    EXPECT_EQ(attack_count(board, BLACK, sq(square)), 0) << square;
+    EXPECT_EQ(cheapest_attacker(board, BLACK, sq(square)), NO_ATTACKER) << square;
   }
-  EXPECT_EQ(board.attackers[WHITE][sq("b7")], 1);  // the knight's own attacks
-  EXPECT_EQ(board.wimpiest[WHITE][sq("b7")], WHITE_KNIGHT);
+  EXPECT_EQ(attack_count(board, WHITE, sq("b7")), 1);  // the knight's own attacks
+  EXPECT_EQ(cheapest_attacker(board, WHITE, sq("b7")), WHITE_KNIGHT);
   EXPECT_EQ(first_map_difference(board), "");
 }
 
 TEST(IncrementalMaps, QueenBetweenTwoRooksKeepsTheCountsAndChangesTheCheapest) {
   // White rooks a1 and a8 see each other along the a-file.
   Board board = fixture_from_fen("R6k/8/8/8/8/8/8/R6K w - - 0 1");
-  ASSERT_EQ(board.attackers[WHITE][sq("a4")], 2);
+  ASSERT_EQ(attack_count(board, WHITE, sq("a4")), 2);
   board.squares[sq("a4")] = WHITE_QUEEN;
   add_attacks(board, sq("a4"));
-  EXPECT_EQ(board.attackers[WHITE][sq("a6")], 3);  // both rooks still see through, and the queen
-  EXPECT_EQ(board.wimpiest[WHITE][sq("a6")], WHITE_ROOK);  // a8 is still direct
+  EXPECT_EQ(attack_count(board, WHITE, sq("a6")),
+            3);  // both rooks still see through, and the queen
+  EXPECT_EQ(cheapest_attacker(board, WHITE, sq("a6")), WHITE_ROOK);  // a8 is still direct
   EXPECT_EQ(first_map_difference(board), "");
   // A black queen instead blocks both rooks.
   remove_attacks(board, sq("a4"));
@@ -163,9 +166,9 @@ TEST(IncrementalMaps, QueenBetweenTwoRooksKeepsTheCountsAndChangesTheCheapest) {
   EXPECT_EQ(first_map_difference(board), "");
   board.squares[sq("a4")] = BLACK_QUEEN;
   add_attacks(board, sq("a4"));
-  EXPECT_EQ(board.attackers[WHITE][sq("a6")], 1);
-  EXPECT_EQ(board.attackers[WHITE][sq("a3")], 1);
-  EXPECT_EQ(board.attackers[WHITE][sq("a4")], 2);
+  EXPECT_EQ(attack_count(board, WHITE, sq("a6")), 1);
+  EXPECT_EQ(attack_count(board, WHITE, sq("a3")), 1);
+  EXPECT_EQ(attack_count(board, WHITE, sq("a4")), 2);
   EXPECT_EQ(first_map_difference(board), "");
 }
 
@@ -206,11 +209,7 @@ TEST_P(RandomPlacement, MapsEqualTheFromScratchCountAfterEveryStep) {
   for (int file = 1; file <= 8; ++file)
     for (int rank = 1; rank <= 8; ++rank) playing.push_back(make_square(file, rank));
   for (int16_t square : playing) board.squares[square] = EMPTY;
-  for (int side = 0; side < 2; ++side)
-    for (int cell = 0; cell < 144; ++cell) {
-      board.attackers[side][cell] = 0;
-      board.wimpiest[side][cell] = NO_ATTACKER;
-    }
+  rebuild_board_state(board);  // empty maps and piece sets
 
   std::mt19937 random(run.seed);
   auto pick = [&](size_t n) { return size_t(random() % n); };
@@ -279,6 +278,9 @@ TEST(OccupancyBits, NearestPieceAndLinesAgreeWithWalksOverTheCells) {
           if (board.squares[s] != BORDER) walked |= square_bit(s);
           ASSERT_EQ(nearest_piece(occupied, q, i), s) << square_name(q) << " direction " << d;
           ASSERT_EQ(line_to_first_piece(occupied, q, i), walked)
+              << square_name(q) << " direction " << d;
+          const uint64_t nearest = board.squares[s] == BORDER ? 0 : square_bit(s);
+          ASSERT_EQ(nearest_in_line(occupied, bit_of(q), i), nearest)
               << square_name(q) << " direction " << d;
         }
       }

@@ -211,11 +211,9 @@ TEST(Rebuild, RecomputesMaterialPawnsAndMapsFromTheCells) {
   board.total_piece_value[WHITE] = -1;
   board.total_piece_value[BLACK] = 99999;
   for (auto& side : board.pawn_structure)
-    for (int32_t& count : side) count = 7;
+    for (int8_t& count : side) count = 7;
   board.pawn_structure_value = 1234;
-  std::memset(board.attackers, 5, sizeof board.attackers);
-  for (auto& side : board.wimpiest)
-    for (int16_t& code : side) code = 3;
+  std::memset(board.attack_map, 5 * 8 + 3, sizeof board.attack_map);
   rebuild_board_state(board);
   EXPECT_EQ(board.total_piece_value[WHITE], reference.total_piece_value[WHITE]);
   EXPECT_EQ(board.total_piece_value[BLACK], reference.total_piece_value[BLACK]);
@@ -224,8 +222,9 @@ TEST(Rebuild, RecomputesMaterialPawnsAndMapsFromTheCells) {
   for (int cell = 0; cell < 144; ++cell) {
     if (!is_playing_square(cell)) continue;
     for (int side = 0; side < 2; ++side) {
-      EXPECT_EQ(board.attackers[side][cell], reference.attackers[side][cell]) << cell;
-      EXPECT_EQ(board.wimpiest[side][cell], reference.wimpiest[side][cell]) << cell;
+      EXPECT_EQ(attack_count(board, side, cell), attack_count(reference, side, cell)) << cell;
+      EXPECT_EQ(cheapest_attacker(board, side, cell), cheapest_attacker(reference, side, cell))
+          << cell;
     }
   }
 }
@@ -250,13 +249,17 @@ const Corruption corruptions[] = {
     {"pawn count", [](Board& b) { b.pawn_structure[WHITE][3] += 1; }},
     {"pawn score", [](Board& b) { b.pawn_structure_value += 5; }},
     {"king square", [](Board& b) { b.king_square[WHITE] = sq("d1"); }},
-    {"attack count", [](Board& b) { b.attackers[BLACK][sq("e5")] += 1; }},
-    {"wimpiest", [](Board& b) { b.wimpiest[WHITE][sq("f3")] = WHITE_KNIGHT; }},
+    {"attack count", [](Board& b) { b.attack_map[BLACK][bit_of(sq("e5"))] += 8; }},
+    {"wimpiest",
+     [](Board& b) {
+       set_attack_entry(b, WHITE, sq("f3"), attack_count(b, WHITE, sq("f3")), WHITE_KNIGHT);
+     }},
     {"hash board square", [](Board& b) { b.hash_board.set_hash_nibble(sq("e4"), 1); }},
     {"hash board side", [](Board& b) { b.hash_board.set_hash_side(1); }},
     {"piece list entry", [](Board& b) { b.piece_locations[WHITE][3] = sq("e4"); }},
     {"piece list end", [](Board& b) { b.piece_locations[BLACK][15] = 0; }},
-    {"piece list duplicate", [](Board& b) { b.piece_locations[BLACK][1] = b.piece_locations[BLACK][0]; }},
+    {"piece list duplicate",
+     [](Board& b) { b.piece_locations[BLACK][1] = b.piece_locations[BLACK][0]; }},
     {"en passant of the side to move", [](Board& b) { b.en_passant[WHITE][4] = 1; }},
     {"two en passant flags", [](Board& b) { b.en_passant[BLACK][2] = b.en_passant[BLACK][3] = 1; }},
     {"en passant beyond the board", [](Board& b) { b.en_passant[BLACK][9] = 1; }},

@@ -261,8 +261,8 @@ TEST(EvaluatePosition, SixteenTargetsAllCount) {
   for (int i = 0; i < 16; ++i) {
     const int16_t q = board.piece_locations[BLACK][i];
     ASSERT_EQ(board.squares[q], BLACK_PAWN);
-    ASSERT_EQ(board.attackers[WHITE][q], 1) << q;
-    ASSERT_EQ(board.attackers[BLACK][q], 0) << q;
+    ASSERT_EQ(attack_count(board, WHITE, q), 1) << q;
+    ASSERT_EQ(attack_count(board, BLACK, q), 0) << q;
   }
   // h7 is not the best target, so its gain is one of the halved ones.
   const int32_t gain = piece_value(board, last);
@@ -272,7 +272,7 @@ TEST(EvaluatePosition, SixteenTargetsAllCount) {
   ASSERT_TRUE(better_earlier);
 
   Board unattacked = board;
-  unattacked.attackers[WHITE][last] = 0;
+  set_attack_entry(unattacked, WHITE, last, 0, cheapest_attacker(unattacked, WHITE, last));
   EXPECT_EQ(evaluate_position(board, WHITE) - evaluate_position(unattacked, WHITE),
             4 + (gain >> 1));
 }

@@ -41,14 +41,18 @@ void expect_same_board(const Board& a, const Board& b, const std::string& name) 
   SAME_FIELD(pawn_structure);
   SAME_FIELD(pawn_structure_value);
   SAME_FIELD(king_square);
+  SAME_FIELD(side_pieces);
+  SAME_FIELD(knight_pieces);
+  SAME_FIELD(diagonal_pieces);
+  SAME_FIELD(straight_pieces);
 #undef SAME_FIELD
   for (int side = 0; side < 2; ++side) {
     EXPECT_EQ(test_support::piece_list(a, side), test_support::piece_list(b, side)) << name;
     for (int file = 1; file <= 8; ++file)
       for (int rank = 1; rank <= 8; ++rank) {
         const int square = make_square(file, rank);
-        EXPECT_EQ(a.attackers[side][square], b.attackers[side][square]) << name;
-        EXPECT_EQ(a.wimpiest[side][square], b.wimpiest[side][square]) << name;
+        EXPECT_EQ(attack_count(a, side, square), attack_count(b, side, square)) << name;
+        EXPECT_EQ(cheapest_attacker(a, side, square), cheapest_attacker(b, side, square)) << name;
       }
   }
   EXPECT_EQ(a.two_rep_list, b.two_rep_list) << name;

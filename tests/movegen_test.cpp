@@ -445,7 +445,8 @@ TEST(Legality, SquareAttackedAgreesWithTheAttackMaps) {
       for (int rank = 1; rank <= 8; ++rank) {
         int16_t square = make_square(file, rank);
         for (int side = 0; side < 2; ++side)
-          EXPECT_EQ(square_attacked(board, square, side), board.attackers[side][square] > 0 ? 1 : 0)
+          EXPECT_EQ(square_attacked(board, square, side),
+                    attack_count(board, side, square) > 0 ? 1 : 0)
               << fen << " " << square_name(square) << " side " << side;
       }
   }

@@ -177,4 +177,18 @@ TEST(PieceWorth, SameForBothColoursAndZeroForNonPieces) {
   for (const Worth_case& c : cases) EXPECT_EQ(piece_worth(c.code), c.worth) << "code " << c.code;
 }
 
+TEST(PieceWorth, OfAnAttackMapEntryIsTheWorthOfItsCheapestAttacker) {
+  for (int side = 0; side < 2; ++side)
+    for (int16_t least : {WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN,
+                          WHITE_KING, NO_ATTACKER}) {
+      const int16_t code = least == NO_ATTACKER || side == WHITE ? least : int16_t(least << 6);
+      Board board;
+      set_attack_entry(board, side, make_square(3, 5), 2, code);
+      const uint8_t entry = board.attack_map[side][bit_of(make_square(3, 5))];
+      EXPECT_EQ(entry_worth(entry), piece_worth(code)) << "code " << code;
+      EXPECT_EQ(cheapest_attacker(board, side, make_square(3, 5)), code);
+      EXPECT_EQ(attack_count(board, side, make_square(3, 5)), 2);
+    }
+}
+
 }  // namespace
