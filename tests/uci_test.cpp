@@ -449,6 +449,13 @@ TEST_F(Uci, LibraryMovesAndBookFiles) {
             std::vector<std::string>{"info string no book: cannot open missing book.bok"});
   lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+  // A name is taken as typed, two blanks in a row and all, with the line's end (CR LF too) cut.
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/my  book.bok");
+  EXPECT_TRUE(ask("setoption name BookFile value my  book.bok \r").empty());
+  lines = search("position startpos", "go wtime 60000 btime 60000");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "info string book move");
   // 3. A broken file: one line, and the engine plays on.
   std::ofstream(dir_ + "/broken.bok") << "1 w e2e4 5\n1 b zzzz 5\n";
   const std::vector<std::string> broken = ask("setoption name BookFile value broken.bok");

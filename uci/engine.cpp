@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -164,8 +165,23 @@ std::string lower(std::string text) {
   return text;
 }
 
-// `setoption name N [value V]`.
-void set_option(const std::vector<std::string>& words) {
+// The text of `line` after its first `count` words, without the blanks that surround it: a value
+// as it was typed, its inner blanks kept (a file name may hold two spaces in a row).
+std::string text_after_words(const std::string& line, size_t count) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t at = 0;
+  for (size_t n = 0; n < count; ++n) {
+    while (at < line.size() && blank(line[at])) ++at;
+    while (at < line.size() && !blank(line[at])) ++at;
+  }
+  while (at < line.size() && blank(line[at])) ++at;
+  size_t end = line.size();
+  while (end > at && blank(line[end - 1])) --end;
+  return line.substr(at, end - at);
+}
+
+// `setoption name N [value V]`; `words` are the words of `line`.
+void set_option(const std::string& line, const std::vector<std::string>& words) {
   // 1. The name runs from after `name` up to `value`; the value is the rest of the line.
   size_t i = 1;
   if (i >= words.size() || words[i] != "name") {
@@ -181,7 +197,7 @@ void set_option(const std::vector<std::string>& words) {
     }
     name += (name.empty() ? "" : " ") + words[i];
   }
-  for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+  if (has_value) value = text_after_words(line, i + 1);
 
   // 2. The option and its value.
   const std::string key = lower(name);
@@ -486,7 +502,7 @@ void run_uci(std::istream& in) {
     } else if (command == "go") {
       go(words);
     } else if (command == "setoption") {
-      set_option(words);
+      set_option(line, words);
     } else if (command == "ucinewgame") {
       start_uci_game();
       hash_table->clear_hash_table();
