@@ -118,7 +118,8 @@ TEST_F(Uci, GoodOptionsAreTakenSilently) {
         "setoption name ownbook value true", "setoption name Move Overhead value 0",
         "setoption name Move Overhead value 5000", "setoption name Seed value 0",
         "setoption name Seed value 2147483647", "setoption name Hash value 1",
-        "setoption name Hash value 12"})
+        "setoption name Hash value 12", "setoption name OWNBOOK value FALSE",
+        "setoption name OwnBook value True"})
     EXPECT_TRUE(ask(line).empty()) << line;
   // The bigger table still searches.
   without_book();
@@ -189,6 +190,30 @@ TEST_F(Uci, LinesOfAnyLengthAreHandled) {
   ASSERT_EQ(long_word.size(), 1u);
   EXPECT_LT(long_word[0].size(), 300u);
   EXPECT_EQ(best_move(search("isready", "go depth 2")).size(), 4u);
+}
+
+// Input that is not text is echoed as text: every control byte and every byte outside ASCII
+// shows as '?', so that the info line is one plain line.
+TEST_F(Uci, EchoesOfBinaryInputArePlainText) {
+  struct Case {
+    std::string input;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "info string unknown command: a?b"},
+      {"\x01\x7f\xff\x1b[2J", "info string unknown command: ????[2J"},
+      {"\xc3\xa9"
+       "checs",
+       "info string unknown command: ??checs"},
+      {"setoption name OwnBook value \x07",
+       "info string setoption: OwnBook takes true or false, not '?'"},
+      {"position startpos moves e2e4\x08", "info string position: bad move text e2e4?"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = ask(c.input);
+    ASSERT_EQ(lines.size(), 1u) << c.answer;
+    EXPECT_EQ(lines[0], c.answer);
+  }
 }
 
 // ---- Positions.
@@ -335,6 +360,27 @@ TEST_F(Uci, EveryGoFormEndsWithALegalMove) {
     }
 }
 
+// A clock already run out, a move time of nothing or less, depth 0 and nodes 0 ask for the least
+// search, never for one without end: a legal bestmove comes at once, the line taken silently.
+TEST_F(Uci, ExhaustedLimitsAnswerAtOnce) {
+  without_book();
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go :
+       {"go wtime -100 btime -100", "go wtime -1 btime 60000 winc 1000", "go movetime -5",
+        "go movetime 0", "go depth 0", "go nodes 0", "go depth 0 nodes 0 wtime 60000"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+    EXPECT_LE(now_ms() - start, 2000) << go;
+    const std::string move = best_move(lines);
+    ASSERT_EQ(move.size(), 4u) << go;
+    for (const std::string& line : lines)
+      EXPECT_NE(line.rfind("info string", 0), 0u) << go << ": " << line;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << go << ": " << move;
+  }
+}
+
 // While a search runs: isready at once, a second go refused, stop answered within 100 ms.
 TEST_F(Uci, StopAndIsreadyDuringAnInfiniteSearch) {
   without_book();
@@ -403,6 +449,13 @@ TEST_F(Uci, LibraryMovesAndBookFiles) {
             std::vector<std::string>{"info string no book: cannot open missing book.bok"});
   lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+  // A name is taken as typed, two blanks in a row and all, with the line's end (CR LF too) cut.
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/my  book.bok");
+  EXPECT_TRUE(ask("setoption name BookFile value my  book.bok \r").empty());
+  lines = search("position startpos", "go wtime 60000 btime 60000");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "info string book move");
   // 3. A broken file: one line, and the engine plays on.
   std::ofstream(dir_ + "/broken.bok") << "1 w e2e4 5\n1 b zzzz 5\n";
   const std::vector<std::string> broken = ask("setoption name BookFile value broken.bok");
@@ -425,6 +478,18 @@ TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
             std::vector<std::string>{"info string no book: openlibr.bok is "
                                      "neither in the working folder nor installed"});
   EXPECT_TRUE(ask("isready").empty());
+  const std::vector<std::string> lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
+// A folder by the library's name is no library: the default looks further, a folder named by
+// BookFile is reported.
+TEST_F(Uci, AFolderIsNoLibrary) {
+  std::filesystem::create_directory(dir_ + "/openlibr.bok");
+  std::filesystem::create_directory(dir_ + "/books");
+  EXPECT_EQ(search("position startpos", "go depth 3")[0], "info string book move");
+  EXPECT_EQ(ask("setoption name BookFile value books"),
+            std::vector<std::string>{"info string no book: cannot open books"});
   const std::vector<std::string> lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
 }
