@@ -4,10 +4,13 @@
 // console's computer at a fixed depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -104,6 +107,8 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Move Overhead type spin default 50 min 0 max 5000",
       "option name Seed type spin default 0 min 0 max 2147483647",
       "option name Hash type spin default 6 min 1 max 1024",
+      "option name Threads type spin default 1 min 1 max " +
+          std::to_string(std::max(1u, std::thread::hardware_concurrency())),
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -570,3 +575,51 @@ TEST_F(Uci, DepthSearchAgreesWithTheConsole) {
 }
 
 }  // namespace
+
+// Four workers keep every rule of one: a legal move within the clock for each go form, stop at
+// once during an infinite search, the same value as one worker where the best value is unique,
+// and a Threads value out of range refused.
+TEST_F(Uci, FourThreadsKeepTheRulesOfOne) {
+  without_book();
+  struct Unique {
+    const char* position;  // the best value is unique here
+    const char* go;
+  };
+  const Unique unique[] = {
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4"},              // mate in one
+      {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1",
+       "go depth 4"},                                                               // Qxf7 mate
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 5"},      // quiet
+  };
+  std::vector<std::string> one_thread;
+  for (const Unique& u : unique)
+    one_thread.push_back(field(last_depth_line(search(u.position, u.go)), "score"));
+  EXPECT_TRUE(ask("setoption name Threads value 4").empty());
+  for (size_t i = 0; i < std::size(unique); ++i) {
+    const std::vector<std::string> lines = search(unique[i].position, unique[i].go);
+    EXPECT_EQ(field(last_depth_line(lines), "score"), one_thread[i]) << unique[i].position;
+    const std::string played = std::string(unique[i].position) +
+                               (std::strstr(unique[i].position, " moves ") ? " " : " moves ") +
+                               best_move(lines);
+    EXPECT_TRUE(ask(played).empty()) << played;
+  }
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go : {"go movetime 300", "go wtime 2000 btime 2000", "go nodes 50000"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::string move = best_move(engine().read_until("bestmove", 60000));
+    EXPECT_LE(now_ms() - start, 2000) << go;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << go << ": " << move;
+  }
+  engine().send(position);
+  engine().send("go infinite");
+  usleep(300000);
+  const int64_t start = now_ms();
+  engine().send("stop");
+  const std::string move = best_move(engine().read_until("bestmove", ANSWER_MS));
+  EXPECT_LE(now_ms() - start, 100);
+  EXPECT_TRUE(ask(position + " " + move).empty()) << move;
+  EXPECT_EQ(ask("setoption name Threads value 0").size(), 1u);
+}
+

@@ -68,7 +68,14 @@ struct Options {
   int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;  // milliseconds kept back from every clock
   int64_t seed = 0;                               // 0: seeded from the clock
   int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
+  int64_t threads = 1;                            // workers sharing out the root moves
 };
+
+// The most workers the Threads option takes: one per hardware thread (at least one).
+int64_t max_threads() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : int64_t(count);
+}
 
 Options options;           // the options in force
 bool book_stale = true;    // the library does not yet hold options.book_file
@@ -82,6 +89,7 @@ void print_options() {
   send("option name Seed type spin default 0 min 0 max " + std::to_string(MAX_SEED));
   send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
        std::to_string(MAX_HASH_MB));
+  send("option name Threads type spin default 1 min 1 max " + std::to_string(max_threads()));
 }
 
 // Seeds the random choices: the Seed option, or the clock when it is 0.
@@ -241,6 +249,13 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
       options.hash_mb = number;
       rebuild_hash_table(int32_t(int64_t(HASH_ENTRIES) * number / DEFAULT_HASH_MB));
     }
+  } else if (key == "threads") {
+    if (!parse_number(value, 1, max_threads(), &number)) {
+      info_string("setoption: Threads takes 1 to " + std::to_string(max_threads()) + ", not '" +
+                  value + "'");
+      return;
+    }
+    options.threads = number;
   } else {
     info_string("setoption: no such option: " + name);
   }
@@ -401,7 +416,7 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
   limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
   limits.node_limit = go.nodes == NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
   limits.stop = &stop_search;
-  limits.threads = 1;
+  limits.threads = int(options.threads);
   if (go.infinite) return limits;
   if (go.time[side] != NOT_GIVEN) {
     int64_t clock = go.time[side] - options.move_overhead;
