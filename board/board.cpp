@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #if defined(__SSE2__)
@@ -17,7 +18,17 @@
 
 namespace {
 
-Board* board_pool = nullptr;  // free Board records chained through next_free
+thread_local constinit Board* board_pool = nullptr;  // this thread's free records, via next_free
+
+constexpr int RESERVE_BATCH = 8;  // records a thread whose pool ran dry takes from the reserve
+std::mutex reserve_mutex;         // guards `reserve`; taken only when a pool is empty or handed in
+Board* reserve = nullptr;         // records given back by threads, chained through next_free
+
+// A thread's pool goes to the reserve when the thread ends, so that nothing is lost with it.
+struct Pool_keeper {
+  ~Pool_keeper() { release_board_pool(); }
+};
+thread_local Pool_keeper pool_keeper;
 
 // The 64 playing squares in square order: files a to h, ranks 1 to 8 within each file.
 template <typename F>
@@ -210,9 +221,35 @@ Board* new_board() {
     board_pool = board->next_free;
     return board;
   }
+  // The pool is empty: up to a batch from the reserve, otherwise a record from the heap.  The
+  // first time in a thread this also arranges the pool's return when the thread ends.
+  static_cast<void>(&pool_keeper);
+  {
+    const std::lock_guard<std::mutex> hold(reserve_mutex);
+    if (reserve != nullptr) {
+      Board* batch = reserve;
+      Board* last = batch;
+      for (int taken = 1; taken < RESERVE_BATCH && last->next_free != nullptr; ++taken)
+        last = last->next_free;
+      reserve = last->next_free;
+      last->next_free = nullptr;
+      board_pool = batch->next_free;
+      return batch;
+    }
+  }
   Board* board = new (std::nothrow) Board();
   if (board == nullptr) out_of_memory();
   return board;
+}
+
+void release_board_pool() {
+  if (board_pool == nullptr) return;
+  Board* last = board_pool;
+  while (last->next_free != nullptr) last = last->next_free;
+  const std::lock_guard<std::mutex> hold(reserve_mutex);
+  last->next_free = reserve;
+  reserve = board_pool;
+  board_pool = nullptr;
 }
 
 void free_board(Board* board) {

@@ -8,7 +8,7 @@
 #include "board/piece_values.h"
 #include "board/squares.h"
 
-int64_t positions_evaluated = 0;  // calls since the computer's move began
+thread_local constinit int64_t positions_evaluated = 0;  // this thread's calls in the move
 
 namespace {
 

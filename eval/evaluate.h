@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "board/board.h"
 
-extern int64_t positions_evaluated;  // calls since the computer's move began
+extern thread_local constinit int64_t positions_evaluated;  // this thread's calls in the move
 
 // Value of the position in points (a pawn about 100) for `side` (0 White, 1 Black).  Reads the
 // Board without changing it; adds 1 to positions_evaluated.

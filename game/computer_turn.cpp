@@ -51,6 +51,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
       result.searched = true;
       result.depth = outcome.depth;
       result.cut_short = outcome.cut_short;
+      result.positions_stored = outcome.positions_stored;
     }
     result.from = pick->from;
     result.to = pick->to;
@@ -59,7 +60,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
     free_root_list(root);
   }
   result.positions_evaluated = positions_evaluated;
-  result.positions_stored = hashed_boards;
+  if (!result.searched) result.positions_stored = hashed_boards;
   if (request.limits.clock != nullptr)
     result.elapsed = request.limits.clock() - request.limits.start;
   return result;

@@ -26,7 +26,7 @@ struct Turn_result {
   int depth;                    // the deepest iteration started (0 without a search)
   bool cut_short;               // that iteration dropped or abandoned candidates
   int64_t positions_evaluated;  // positions the search evaluated
-  int32_t positions_stored;     // entries stored in the transposition table
+  int32_t positions_stored;     // entries stored in the transposition tables (every worker's)
   int64_t elapsed;              // milliseconds of the limits' clock the choice took
 };
 

@@ -10,15 +10,15 @@
 #include "board/square_tables.h"
 #include "movegen/killers.h"
 
-Move_elem* priority_lists[5] = {};
-int16_t opponent_mask = BLACK_MASK;
-int16_t current_from = 0;
-int32_t killer_ply = 0;
+thread_local constinit Move_elem* priority_lists[5] = {};
+thread_local constinit int16_t opponent_mask = BLACK_MASK;
+thread_local constinit int16_t current_from = 0;
+thread_local constinit int32_t killer_ply = 0;
 
 namespace {
 
 // Tail of each class list: the first move pushed on it, so that the lists join without a walk.
-Move_elem* priority_tails[5] = {};
+thread_local constinit Move_elem* priority_tails[5] = {};
 
 // Advance tables for quiet moves.
 constexpr Square_grid white_advance_grid = {
@@ -36,10 +36,11 @@ constexpr Square_values black_advance_values = values_from_grid(black_advance_gr
 // The legality shortcut of add_move, set up while generate_moves or is_legal_move fills the lists:
 // when the side to move is not in check, a move of a piece other than the king that is not pinned
 // to its king, and not an en passant capture, cannot leave the king attacked.
-bool shortcut_on = false;   // the two values below describe the Board being generated
-uint64_t pinned = 0;        // bits (board/occupancy.h) of the side to move's pinned pieces
-int16_t shortcut_king = 0;  // square of the side to move's king
-int16_t safe_from = 0;      // while generating: current_from when the shortcut holds for it, else 0
+// Each thread has its own, like the rest of the generator's state.
+thread_local constinit bool shortcut_on = false;   // the two values below describe the Board
+thread_local constinit uint64_t pinned = 0;        // bits (board/occupancy.h) of pinned pieces
+thread_local constinit int16_t shortcut_king = 0;  // square of the side to move's king
+thread_local constinit int16_t safe_from = 0;  // current_from when the shortcut holds for it, or 0
 
 void empty_priority_lists(const Board& board) {
   for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;

@@ -5,11 +5,12 @@
 #include "board/board.h"
 #include "movegen/move_list.h"
 
-// ---- Module state shared by generate_moves and is_legal_move.
-extern Move_elem* priority_lists[5];  // class 1..5; new moves are pushed on the front
-extern int16_t opponent_mask;         // piece mask of the side not to move
-extern int16_t current_from;          // square whose piece is being generated
-extern int32_t killer_ply;            // killer row to consult, 0 for none (set by the caller)
+// ---- Module state shared by generate_moves and is_legal_move, one copy per thread so that
+// searches on several threads generate independently.
+extern thread_local constinit Move_elem* priority_lists[5];  // class 1..5; new ones in front
+extern thread_local constinit int16_t opponent_mask;  // piece mask of the side not to move
+extern thread_local constinit int16_t current_from;   // square whose piece is being generated
+extern thread_local constinit int32_t killer_ply;     // killer row to consult, 0 for none (caller)
 
 extern const int32_t white_advance_table[144];
 extern const int32_t black_advance_table[144];

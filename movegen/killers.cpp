@@ -10,8 +10,9 @@ static int32_t killer_key(int16_t from, int16_t to) { return int32_t(from) * 256
 static bool has_killer_row(int level) { return level >= 1 && level < KILLER_ROWS; }
 
 // Constant-initialised, so the table is empty before any other global is built and the move
-// generator can consult it without the rest of the program's start-up.
-constinit Killer_table killer_table;
+// generator can consult it without the rest of the program's start-up; every thread that
+// searches has its own.
+thread_local constinit Killer_table killer_table;
 
 // Counts one cut-off by the move at the level.
 //   1. A move already in the row gains a hit and moves ahead of every entry it now outnumbers

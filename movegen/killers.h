@@ -22,7 +22,7 @@ struct Killer_table {
   constexpr Killer_table() : rows{} {}  // every row empty, before anything runs
 };
 
-extern Killer_table killer_table;  // the one table, built before main runs
+extern thread_local constinit Killer_table killer_table;  // each thread's own, empty from the start
 
 // ---- Recording and consulting.  Levels without a row (0, or 20 and deeper) record nothing and
 // answer false.

@@ -1,12 +1,14 @@
 // The move pool: Move_elems taken from a pool that only grows; plus the two stable sorts by
-// value and the piece masks of a side.
+// value and the piece masks of a side.  Each thread has its own pool; records a thread gives back
+// (when it ends, or on request) wait in a shared reserve for the next thread that runs dry.
 #pragma once
 #include <cstdint>
 #include "board/move.h"
 
-extern Move_elem* free_moves;  // head of the pool of free records
+extern thread_local constinit Move_elem* free_moves;  // head of this thread's pool of free records
 
 Move_elem* new_move();  // `replies` null, other fields as last used
+void release_move_pool();  // hands this thread's whole pool to the shared reserve
 Move_elem* create_move(int16_t from, int16_t to, int32_t value, Move_elem* next);
 void free_move(Move_elem* move);
 void free_move_list(Move_elem* head);

@@ -1,7 +1,16 @@
 // Iterative deepening: every iteration searches the candidates in the order the previous one
 // left them, handing on the running best as the bound, and the time rules decide between
-// candidates and between iterations whether to go on.
+// candidates and between iterations whether to go on.  Several workers share the candidates of
+// an iteration out among themselves, each with its own pools, killers, best values and
+// table; while they run they share only atomics: the next candidate's index, the best value so
+// far, the flags that stop them and the count of positions evaluated.
 #include "search/deepen.h"
+
+#include <algorithm>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "board/platform.h"
 #include "eval/evaluate.h"
@@ -22,75 +31,313 @@ void free_root_list(Move_elem* root) {
   free_move_list(root);
 }
 
-// The stop test inside the search: the stop flag, the node limit or the hard time limit.
-static bool limits_passed(void* context) {
-  const Search_limits& limits = *static_cast<const Search_limits*>(context);
-  if (limits.stop != nullptr && limits.stop->load(std::memory_order_relaxed)) return true;
-  if (positions_evaluated >= limits.node_limit) return true;
-  return limits.hard_limit != NO_TIME_LIMIT && limits.clock() - limits.start >= limits.hard_limit;
+namespace {
+
+// A candidate of the iteration under way, in the root list's order.
+enum class Candidate_state : uint8_t {
+  waiting,    // not searched (yet)
+  finished,   // searched to the end: its value stands
+  abandoned,  // the stop inside the search fired while it was under search
+};
+struct Candidate {
+  Move_elem* move;        // the root move
+  Candidate_state state;  // set by the worker that took it, read once the workers are done
+};
+
+// What the workers of a search share.  While they run only the atomics change; everything else
+// is set by the calling thread between iterations.
+struct Shared {
+  const Board* board;           // the position searched (read only)
+  const Search_limits* limits;  // the caller's limits
+  int8_t side;                  // the computer's side
+  int depth;                    // the iteration's depth
+  Candidate* candidates;        // the iteration's candidates
+  int count;                    // how many
+  std::atomic<int> next;        // the next candidate to hand out
+  std::atomic<int32_t> best;    // the best value of a finished candidate: the bound to search with
+  std::atomic<bool> halt;       // hand out no further candidate
+  std::atomic<bool> abandon;    // the candidates under search are to be abandoned
+  std::atomic<bool> stopped;    // the stop inside the search fired
+  std::atomic<bool> mate;       // a candidate mates
+  std::atomic<bool> out_of_time;   // the allotment passed after a candidate
+  std::atomic<bool> armed;         // a candidate has finished: from now on the stop may fire
+  std::atomic<int64_t> evaluated;  // positions evaluated by every worker, as far as reported
+};
+
+// One worker of the search: the calling thread is worker 0, the others run on threads started
+// for each iteration.
+struct Worker {
+  Shared* shared;     // the search it works for
+  bool armed;         // its stop test is in force
+  int64_t reported;   // its own positions_evaluated already added to shared->evaluated
+  bool measured;      // the time was measured after a candidate in this iteration
+  int64_t elapsed;    // the time measured after its last finished candidate
+  int64_t evaluated;  // an extra worker: the positions it evaluated in the iteration
+};
+
+// What an extra worker keeps from one iteration to the next: a table as large as the program's
+// (kept from one search to the next, remade when the program's is rebuilt with another size)
+// and the entries stored in it since its last clear.
+struct Worker_slot {
+  Hash_table* table;
+  int32_t stored;
+};
+Worker_slot
+    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made when first needed
+
+// The stop test inside the search: a decision already taken (a mate, or the stop in another
+// worker), then, once a candidate has finished, the stop flag, the node limit over every worker
+// or the hard time limit.  The limits are asked in the same order as with one worker, so the
+// clock is read the same number of times.
+bool limits_passed(void* context) {
+  Worker& worker = *static_cast<Worker*>(context);
+  Shared& shared = *worker.shared;
+  if (shared.abandon.load(std::memory_order_relaxed)) return true;
+  if (!shared.armed.load(std::memory_order_relaxed)) return false;
+  const int64_t unreported = positions_evaluated - worker.reported;
+  worker.reported = positions_evaluated;
+  const int64_t evaluated =
+      shared.evaluated.fetch_add(unreported, std::memory_order_relaxed) + unreported;
+  const Search_limits& limits = *shared.limits;
+  const bool passed =
+      (limits.stop != nullptr && limits.stop->load(std::memory_order_relaxed)) ||
+      evaluated >= limits.node_limit ||
+      (limits.hard_limit != NO_TIME_LIMIT && limits.clock() - limits.start >= limits.hard_limit);
+  if (passed) {
+    shared.stopped.store(true, std::memory_order_relaxed);
+    shared.abandon.store(true, std::memory_order_relaxed);
+  }
+  return passed;
 }
 
-// Each iteration: 1. fresh killers (and from the third on a fresh table), fresh best values;
-// 2. every candidate searched in order, the running best handed on as the bound; a forced mate
-// ends the iteration at once; out of time after any candidate of a later iteration, the rest of
-// the list is dropped so that only searched moves can be chosen; a candidate abandoned by the
-// stop inside the search is dropped with the rest (the first one keeps the previous iteration's
-// list as it was); 3. the list sorted; 4. deepening stops on a forced result, on a stop, or when
-// another iteration would likely not finish in time.
+// Raises the shared best to `value` unless a worker already raised it further.
+void raise_best(std::atomic<int32_t>& best, int32_t value) {
+  int32_t seen = best.load(std::memory_order_relaxed);
+  while (value > seen && !best.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+  }
+}
+
+// A worker's share of an iteration: 1. take the next candidate (the calling thread starts with
+// the first, which in the first iteration is searched with the stop test disarmed, so that it
+// always finishes); 2. search it with the best value so far as the bound; 3. a candidate
+// abandoned by the stop ends the worker's share and has the others abandon theirs; 4. the first
+// finished candidate of the search puts the stop test in force; 5. a mate ends the iteration at
+// once; 6. otherwise the value may raise the bound, and out of time after a candidate of a later
+// iteration nothing more is handed out (the candidates under search still finish).
+void search_candidates(Shared& shared, Worker& worker, int first) {
+  const Search_limits& limits = *shared.limits;
+  int index = first;
+  for (;;) {
+    // 1. The next candidate.
+    if (index < 0) {
+      if (shared.halt.load(std::memory_order_relaxed)) return;
+      index = shared.next.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (index >= shared.count) return;
+    Candidate& candidate = shared.candidates[index];
+    index = -1;
+
+    // 2. The search, against the best value any worker has found so far.
+    const int32_t bound = shared.best.load(std::memory_order_relaxed);
+    best_values(0) = bound;
+    const int32_t value =
+        search_node(*shared.board, *candidate.move, shared.depth, 1, bound, shared.side);
+
+    // 3. Abandoned.
+    if (search_stop.stopped) {
+      candidate.state = Candidate_state::abandoned;
+      shared.halt.store(true, std::memory_order_relaxed);
+      shared.abandon.store(true, std::memory_order_relaxed);
+      return;
+    }
+    candidate.move->value = value;
+    candidate.state = Candidate_state::finished;
+
+    // 4. The stop test comes into force.
+    shared.armed.store(true, std::memory_order_relaxed);
+    if (!worker.armed) {
+      arm_search_stop(limits_passed, &worker);
+      worker.armed = true;
+    }
+
+    // 5. A forced mate needs nothing more.
+    if (value == MATE_VALUE) {
+      shared.mate.store(true, std::memory_order_relaxed);
+      shared.halt.store(true, std::memory_order_relaxed);
+      shared.abandon.store(true, std::memory_order_relaxed);
+      return;
+    }
+
+    // 6. The bound, and the time after a candidate.
+    raise_best(shared.best, value);
+    worker.elapsed = limits.clock() - limits.start;
+    worker.measured = true;
+    if (worker.elapsed >= limits.allotment && shared.depth > 1) {
+      shared.out_of_time.store(true, std::memory_order_relaxed);
+      shared.halt.store(true, std::memory_order_relaxed);
+      return;
+    }
+  }
+}
+
+// An extra worker's thread for one iteration: its own table, killers and best values, its stop
+// test in force from the start (it waits for the first finished candidate), its counters handed
+// back at the end and its pools returned to the shared reserve.  Its table starts every search
+// empty and is cleared for every iteration from the third, like the program's.
+void run_extra_worker(Shared& shared, Worker& worker, Worker_slot& slot) {
+  worker_table = slot.table;
+  shared_root_bound = &shared.best;
+  hashed_boards = slot.stored;
+  if (shared.depth != 2) slot.table->clear_hash_table();
+  clear_killers();
+  best_values(-1) = 31999;
+  best_values(0) = -31999;
+  worker.reported = 0;
+  arm_search_stop(limits_passed, &worker);
+  worker.armed = true;
+  search_candidates(shared, worker, -1);
+  disarm_search_stop();
+  worker.evaluated = positions_evaluated;
+  slot.stored = hashed_boards;
+  worker_table = nullptr;
+  shared_root_bound = nullptr;
+  release_move_pool();
+  release_board_pool();
+}
+
+// The candidates left after an iteration: all of them when every one finished or a mate ended
+// the iteration (the unsearched keep their old values, below the mate); after a stop or out of
+// time only the finished ones, in their old order, unless none finished, when the list stays as
+// the previous iteration left it.  Dropped candidates go back to the pool with their replies.
+Move_elem* kept_candidates(const Shared& shared, bool keep_all) {
+  Move_elem* head = nullptr;
+  Move_elem** tail = &head;
+  for (int i = 0; i < shared.count; ++i) {
+    Move_elem* move = shared.candidates[i].move;
+    if (keep_all || shared.candidates[i].state == Candidate_state::finished) {
+      *tail = move;
+      tail = &move->next;
+    } else {
+      free_move_list(move->replies);
+      move->replies = nullptr;
+      free_move(move);
+    }
+  }
+  *tail = nullptr;
+  return head;
+}
+
+}  // namespace
+
+// Each iteration: 1. fresh killers (and from the third on fresh tables), fresh best values;
+// 2. the candidates shared out among the workers in their order, each searched with the best
+// value found so far as the bound; a forced mate ends the iteration at once; out of time after
+// any candidate of a later iteration, no further candidate is taken; the stop inside the search
+// abandons the candidates under search; 3. the candidates that may be chosen kept (an abandoned
+// one never is) and sorted; 4. deepening stops on a forced result, on a stop, or when another
+// iteration would likely not finish in time.  With one worker this is exactly the search of the
+// candidates one after another, handing the running best on as the bound.
 Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
                       Search_progress* progress) {
   const int8_t side = board.side_to_move;
-  Search_outcome outcome{root, 0, false, false};
+  Search_outcome outcome{root, 0, false, false, 0};
   bool stop = false;
-  bool armed = false;   // the stop inside the search waits for the first searched candidate
   int64_t elapsed = 0;  // time used, measured after every candidate
+  const int wanted = limits.threads < 1             ? 1
+                     : limits.threads > MAX_WORKERS ? MAX_WORKERS
+                                                    : limits.threads;
+
+  // The workers and their tables, before any of them runs.  With extra workers the calling
+  // thread's pools go to the reserve first, so that records it was handed back by an earlier
+  // search (the kept replies of every worker) are shared out again rather than hoarded.
+  Shared shared{};
+  shared.board = &board;
+  shared.limits = &limits;
+  shared.side = side;
+  shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
+  std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0});
+  workers[0].reported = positions_evaluated;
+  for (int w = 1; w < wanted; ++w) {
+    Worker_slot& slot = worker_slots[w - 1];
+    if (slot.table != nullptr && slot.table->entry_count != hash_table->entry_count) {
+      delete slot.table;  // the program's table was rebuilt with another size
+      slot.table = nullptr;
+    }
+    if (slot.table == nullptr) slot = {new_hash_table(hash_table->entry_count), 0};
+  }
+  if (wanted > 1) {
+    release_move_pool();
+    release_board_pool();
+  }
+  std::vector<Candidate> candidates;
+  std::vector<std::thread> threads;
+  threads.reserve(size_t(wanted - 1));
+  int started = 0;  // the most extra workers an iteration of this search started
   arm_search_stop(nullptr, nullptr);
+  if (wanted > 1) shared_root_bound = &shared.best;
+
   for (int i = 1; i <= limits.max_depth; ++i) {
     // 1. Nothing of a shallower iteration's killers survives; the table from the second
     //    iteration holds only values of check extensions, which stay valid for the third.
     clear_killers();
     if (i > 2) hash_table->clear_hash_table();
     outcome.depth = i;
-    int32_t running_best = -31999;
     best_values(-1) = 31999;
     best_values(0) = -31999;
 
-    // 2. The candidates, in the order the previous iteration left them.
-    Move_elem* previous = nullptr;
-    for (Move_elem* move = root; move != nullptr; previous = move, move = move->next) {
-      const int32_t value = search_node(board, *move, i, 1, running_best, side);
-      if (search_stop.stopped) {
-        stop = outcome.stopped = outcome.cut_short = true;
-        if (previous != nullptr) {
-          free_root_list(move);
-          previous->next = nullptr;
-        }
-        break;
-      }
-      move->value = value;
-      if (!armed) {
-        arm_search_stop(limits_passed, const_cast<Search_limits*>(&limits));
-        armed = true;
-      }
-      if (value == MATE_VALUE) {
-        stop = true;
-        break;
-      }
-      if (value > running_best) {
-        running_best = value;
-        best_values(0) = value;
-      }
-      elapsed = limits.clock() - limits.start;
-      if (elapsed >= limits.allotment && i > 1) {
-        stop = outcome.cut_short = true;
-        free_root_list(move->next);
-        move->next = nullptr;
-        break;
+    // 2. The candidates, in the order the previous iteration left them, shared out.
+    candidates.clear();
+    for (Move_elem* move = root; move != nullptr; move = move->next)
+      candidates.push_back({move, Candidate_state::waiting});
+    shared.depth = i;
+    shared.candidates = candidates.data();
+    shared.count = int(candidates.size());
+    shared.next.store(1, std::memory_order_relaxed);
+    shared.best.store(-31999, std::memory_order_relaxed);
+    shared.halt.store(false, std::memory_order_relaxed);
+    shared.abandon.store(false, std::memory_order_relaxed);
+    shared.stopped.store(false, std::memory_order_relaxed);
+    shared.mate.store(false, std::memory_order_relaxed);
+    shared.out_of_time.store(false, std::memory_order_relaxed);
+    const int extra = std::min(wanted, shared.count) - 1;
+    for (int w = 1; w <= extra; ++w) {
+      workers[w].measured = false;
+      workers[w].evaluated = 0;
+      try {
+        threads.emplace_back(run_extra_worker, std::ref(shared), std::ref(workers[w]),
+                             std::ref(worker_slots[w - 1]));
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: the workers that run take every candidate between them
       }
     }
+    workers[0].measured = false;
+    search_candidates(shared, workers[0], 0);
+    for (std::thread& thread : threads) thread.join();
+    started = std::max(started, int(threads.size()));
+    threads.clear();
 
-    // 3. Best first; equal values keep their order.
-    root = sort_moves_descending(root);
+    // The extra workers' counts join the calling thread's, and the latest time measured stands.
+    for (int w = 1; w <= extra; ++w) positions_evaluated += workers[w].evaluated;
+    shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
+    workers[0].reported = positions_evaluated;
+    bool measured = false;
+    for (const Worker& worker : workers) {
+      if (worker.measured && (!measured || worker.elapsed > elapsed)) elapsed = worker.elapsed;
+      measured = measured || worker.measured;
+    }
+
+    // 3. The candidates that may be chosen, best first; equal values keep their order.
+    const bool mate = shared.mate.load(std::memory_order_relaxed);
+    const bool stopped = shared.stopped.load(std::memory_order_relaxed);
+    const bool out_of_time = shared.out_of_time.load(std::memory_order_relaxed);
+    bool any_finished = false;
+    for (const Candidate& candidate : candidates)
+      any_finished = any_finished || candidate.state == Candidate_state::finished;
+    if (stopped) stop = outcome.stopped = outcome.cut_short = true;
+    if (out_of_time) stop = outcome.cut_short = true;
+    if (mate) stop = true;
+    const bool keep_all = mate || !any_finished || !(stopped || out_of_time);
+    root = sort_moves_descending(kept_candidates(shared, keep_all));
     outcome.root = root;
 
     // 4. When to stop.
@@ -101,6 +348,9 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     if (stop) break;
   }
   disarm_search_stop();
+  shared_root_bound = nullptr;
+  outcome.positions_stored = hashed_boards;
+  for (int w = 1; w <= started; ++w) outcome.positions_stored += worker_slots[w - 1].stored;
   return outcome;
 }
 

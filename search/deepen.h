@@ -20,8 +20,10 @@ struct Search_limits {
   int64_t hard_limit;             // inside the search: the candidate under search is abandoned
   int64_t node_limit;             // positions evaluated after which the search is abandoned
   const std::atomic<bool>* stop;  // set by another thread: abandon at once (may be null)
-  int threads = 1;                // workers sharing out the candidates (1: one thread)
+  int threads = 1;  // workers sharing out the candidates (1: one thread), 1..MAX_WORKERS
 };
+
+constexpr int MAX_WORKERS = 256;  // more workers than this are not started
 
 // One finished iteration, as the front-ends report it.
 struct Iteration_report {
@@ -50,10 +52,15 @@ struct Search_outcome {
   int depth;        // the last iteration started
   bool cut_short;   // that iteration dropped or abandoned candidates
   bool stopped;     // the stop inside the search (hard limit, node limit or stop flag) fired
+  int32_t positions_stored;  // entries stored in the tables of every worker since their clears
 };
 
 // Deepens over the root list (consumed) from depth 1 to limits.max_depth.  The first candidate
-// of the first iteration always finishes, so a searched move is always at hand.
+// of the first iteration always finishes, so a searched move is always at hand.  With
+// limits.threads above 1 the calling thread and threads started for each iteration share out its
+// candidates, each worker with its own pools, killers and table (limits.clock is then called
+// from all of them); one thread searches exactly as the calling thread alone.  One search at a
+// time: the extra workers' tables belong to the module.
 Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
                       Search_progress* progress);
 // Picks uniformly among the leading moves that share the best value.

@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 
-int32_t hashed_boards = 0;
+thread_local constinit int32_t hashed_boards = 0;
 
 Hash_table::Hash_table(int32_t count) {
   // 1. Empty buckets and counters; the masks are built the way the hash folds: fifteen doublings.

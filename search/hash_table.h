@@ -41,4 +41,4 @@ Hash_table* new_hash_table(int32_t count = HASH_ENTRIES);
 void rebuild_hash_table(int32_t count);
 
 extern Hash_table* hash_table;  // the one table, built before main runs
-extern int32_t hashed_boards;   // entries stored since the last clear
+extern thread_local constinit int32_t hashed_boards;  // entries this thread stored since a clear

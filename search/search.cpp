@@ -12,8 +12,17 @@
 #include "search/hash_table.h"
 #include "movegen/killers.h"
 
-int32_t best_values_store[MAX_LEVEL + 2];  // running best per level -1..MAX_LEVEL, shifted by one
-Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+thread_local constinit int32_t best_values_store[MAX_LEVEL + 2] = {};  // per level, shifted by one
+thread_local constinit Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
+// Out of line for other modules: inlined, GCC 12's null check of the thread's entry under the
+// undefined-behaviour sanitizer reads stale flags and reports a null pointer that is not there.
+int32_t& best_values(int level) { return best_values_store[level + 1]; }
+
+thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
+thread_local constinit const std::atomic<int32_t>* shared_root_bound = nullptr;  // null: alone
+
+// The table this thread's nodes probe and store.
+static Hash_table& search_table() { return worker_table != nullptr ? *worker_table : *hash_table; }
 
 void arm_search_stop(bool (*test)(void*), void* context) {
   search_stop = {test, context, STOP_INTERVAL, false};
@@ -66,7 +75,8 @@ static Move_elem* keep_sorted_replies(Move_elem* replies, Move_elem* last_search
 // Searches one move: the value of the position after `move` on `parent`.
 //   max_depth: depth of the current iteration (the level of the horizon);
 //   level:     1 for the computer's candidate moves, 2 for the replies, ...;
-//   bound:     the caller's running best; a reply that crosses it ends this node;
+//   bound:     the caller's running best; a reply that crosses it ends this node (a candidate
+//              of a parallel search raises it as better root values come in);
 //   side:      the computer's side, whose values are maximised.
 int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int level, int32_t bound,
                     int8_t side) {
@@ -107,7 +117,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   //    whole subtree.
   if (L >= 3) {
     int32_t stored = 0;
-    if (hash_table->hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
+    if (search_table().hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
       free_board(position);
       return stored;
     }
@@ -132,7 +142,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   // 6. No reply: stalemate or mate.
   if (replies == nullptr) {
     const int32_t value = no_move_value(*position, side);
-    if (L >= 3) hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+    if (L >= 3) search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
     free_board(position);
     return value;
   }
@@ -180,6 +190,17 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
       if (best_reply->value >= v) best_reply = reply;
       last_searched = reply;
       reply = reply->next;
+      // A candidate of a parallel search takes up a better root value found meanwhile by
+      // another worker: the replies still to come are cut against it, and a candidate already
+      // refuted by it ends here.
+      if (L == 1 && shared_root_bound != nullptr) {
+        const int32_t raised = shared_root_bound->load(std::memory_order_relaxed);
+        if (raised > bound) {
+          bound = raised;
+          best_values(0) = raised;
+          if (s < bound) break;
+        }
+      }
     }
   }
 
@@ -196,7 +217,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
 
   // 10. Store the value with the bound it was searched with (a stopped search's is no value).
   if (L >= 3 && !search_stop.stopped)
-    hash_table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+    search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
 
   // 11. The Board goes back to the pool on every path.
   free_board(position);

@@ -1,6 +1,7 @@
 // The search tree: a recursive minimax with a one-sided cut-off over copied Boards, with the
 // check extension, repetition draws near the root, the transposition table and killer moves.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "board/board.h"
 #include "movegen/move_list.h"
@@ -17,9 +18,9 @@ constexpr int MAX_LEVEL = MAX_SEARCH_DEPTH + MAX_EXTENSIONS;  // the deepest lev
 
 // ---- Running best values: best_values(level) for levels -1..MAX_LEVEL, stored shifted by one.
 // Entry -1 and 0 belong to the root (set by the computer's move); a node at level L reads
-// entry L - 2 and writes entry L.
-extern int32_t best_values_store[MAX_LEVEL + 2];  // the entries, level -1 first
-inline int32_t& best_values(int level) { return best_values_store[level + 1]; }
+// entry L - 2 and writes entry L.  Every thread that searches has its own.
+extern thread_local constinit int32_t best_values_store[MAX_LEVEL + 2];  // level -1 first
+int32_t& best_values(int level);
 
 // ---- Stopping.  Every STOP_INTERVAL nodes the search asks its stop test; once the test says
 // stop, every node returns at once and `stopped` stays set until the next search arms it again.
@@ -31,10 +32,19 @@ struct Search_stop {
   int32_t countdown;            // nodes until the test is asked again
   bool stopped;                 // the test said stop
 };
-extern Search_stop search_stop;  // the one search's stop, disarmed when nothing searches
+extern thread_local constinit Search_stop search_stop;  // this thread's, disarmed when it is idle
 void arm_search_stop(bool (*test)(void*), void* context);  // clears `stopped`
 void disarm_search_stop();                                 // leaves `stopped` as it is
 void poll_search_stop();  // asks the test now (the countdown ran out)
+
+// ---- The transposition table of this thread's search: a worker of a parallel search sets its
+// own; null (every thread's start) means the program's hash_table.
+struct Hash_table;
+extern thread_local constinit Hash_table* worker_table;
+
+// ---- The best root value any worker of a parallel search has found so far: a candidate under
+// search takes it up as its bound between replies.  Null (every thread's start): a lone search.
+extern thread_local constinit const std::atomic<int32_t>* shared_root_bound;
 
 // ---- The search.  Plays `move` on a private copy of `parent` and returns the value of the
 // position reached for `side` (the computer's side), searched to `max_depth` with the one-sided

@@ -170,4 +170,28 @@ TEST_F(EpdTool, BadArguments) {
   EXPECT_NE(run.errors.find("cannot read"), std::string::npos) << run.errors;
 }
 
+// Standard error holds the tool's own line and nothing else (no word of a library the tool does
+// not use), and a folder is refused as one.
+TEST_F(EpdTool, ErrorsAreTheToolsOwnLines) {
+  const std::string suite = write(SUITE);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{suite}, 2, "usage: kestran-epd SUITE.epd (--depth N | --seconds S)\n"},
+      {{suite, "--depth", "0"}, 2, "kestran-epd: bad depth: 0 (1 to 20)\n"},
+      {{dir.string(), "--depth", "1"},
+       1,
+       "kestran-epd: cannot read " + dir.string() + ": Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    const Program_run run = run_tool(KESTRAN_EPD_BINARY, c.arguments, dir);
+    EXPECT_EQ(run.status, c.status) << c.errors;
+    EXPECT_EQ(run.output, "") << c.errors;
+    EXPECT_EQ(run.errors, c.errors);
+  }
+}
+
 }  // namespace

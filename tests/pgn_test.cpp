@@ -68,6 +68,13 @@ std::string joined(const std::vector<std::string>& pieces) {
   return text;
 }
 
+// The text with every line break written as CR LF, as a file copied through another system.
+std::string crlf(const std::string& text) {
+  std::string result;
+  for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return result;
+}
+
 // A fresh directory for the files of one test.
 class PgnTool : public ::testing::Test {
  protected:
@@ -108,6 +115,10 @@ TEST_F(PgnTool, ConsoleFilesAsPgn) {
   };
   const Case cases[] = {
       {"white mates, with wide figures and a cut-short search", joined(WHITE_MATES), nullptr,
+       roster("Kestran", "Kestran", "1-0") +
+           "\n1. e4 e5 2. Bc4 Nc6 {+12345.67/123 1234567s} 3. Qh5 {+0.15/5 14s} 3... Nf6\n"
+           "{+0.25/6 31s} 4. Qxf7# {+319.98/1 0s} 1-0\n"},
+      {"white mates, the file's lines ended by CR LF", crlf(joined(WHITE_MATES)), nullptr,
        roster("Kestran", "Kestran", "1-0") +
            "\n1. e4 e5 2. Bc4 Nc6 {+12345.67/123 1234567s} 3. Qh5 {+0.15/5 14s} 3... Nf6\n"
            "{+0.25/6 31s} 4. Qxf7# {+319.98/1 0s} 1-0\n"},
@@ -236,6 +247,11 @@ TEST_F(PgnTool, BadArguments) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, "kestran-pgn: cannot read " + (dir / "missing.txt").string() +
                             ": No such file or directory\n");
+  // A folder is refused as one, not read as a file that is no move list.
+  run = pgn({dir.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "kestran-pgn: cannot read " + dir.string() + ": Is a directory\n");
+  EXPECT_EQ(run.output, "");
 }
 
 // ---- Games the built console plays, read back by a PGN reader that is not ours.

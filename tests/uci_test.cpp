@@ -4,10 +4,13 @@
 // console's computer at a fixed depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -104,6 +107,8 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Move Overhead type spin default 50 min 0 max 5000",
       "option name Seed type spin default 0 min 0 max 2147483647",
       "option name Hash type spin default 6 min 1 max 1024",
+      "option name Threads type spin default 1 min 1 max " +
+          std::to_string(std::max(1u, std::thread::hardware_concurrency())),
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -118,7 +123,8 @@ TEST_F(Uci, GoodOptionsAreTakenSilently) {
         "setoption name ownbook value true", "setoption name Move Overhead value 0",
         "setoption name Move Overhead value 5000", "setoption name Seed value 0",
         "setoption name Seed value 2147483647", "setoption name Hash value 1",
-        "setoption name Hash value 12"})
+        "setoption name Hash value 12", "setoption name OWNBOOK value FALSE",
+        "setoption name OwnBook value True"})
     EXPECT_TRUE(ask(line).empty()) << line;
   // The bigger table still searches.
   without_book();
@@ -189,6 +195,30 @@ TEST_F(Uci, LinesOfAnyLengthAreHandled) {
   ASSERT_EQ(long_word.size(), 1u);
   EXPECT_LT(long_word[0].size(), 300u);
   EXPECT_EQ(best_move(search("isready", "go depth 2")).size(), 4u);
+}
+
+// Input that is not text is echoed as text: every control byte and every byte outside ASCII
+// shows as '?', so that the info line is one plain line.
+TEST_F(Uci, EchoesOfBinaryInputArePlainText) {
+  struct Case {
+    std::string input;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "info string unknown command: a?b"},
+      {"\x01\x7f\xff\x1b[2J", "info string unknown command: ????[2J"},
+      {"\xc3\xa9"
+       "checs",
+       "info string unknown command: ??checs"},
+      {"setoption name OwnBook value \x07",
+       "info string setoption: OwnBook takes true or false, not '?'"},
+      {"position startpos moves e2e4\x08", "info string position: bad move text e2e4?"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = ask(c.input);
+    ASSERT_EQ(lines.size(), 1u) << c.answer;
+    EXPECT_EQ(lines[0], c.answer);
+  }
 }
 
 // ---- Positions.
@@ -335,6 +365,27 @@ TEST_F(Uci, EveryGoFormEndsWithALegalMove) {
     }
 }
 
+// A clock already run out, a move time of nothing or less, depth 0 and nodes 0 ask for the least
+// search, never for one without end: a legal bestmove comes at once, the line taken silently.
+TEST_F(Uci, ExhaustedLimitsAnswerAtOnce) {
+  without_book();
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go :
+       {"go wtime -100 btime -100", "go wtime -1 btime 60000 winc 1000", "go movetime -5",
+        "go movetime 0", "go depth 0", "go nodes 0", "go depth 0 nodes 0 wtime 60000"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+    EXPECT_LE(now_ms() - start, 2000) << go;
+    const std::string move = best_move(lines);
+    ASSERT_EQ(move.size(), 4u) << go;
+    for (const std::string& line : lines)
+      EXPECT_NE(line.rfind("info string", 0), 0u) << go << ": " << line;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << go << ": " << move;
+  }
+}
+
 // While a search runs: isready at once, a second go refused, stop answered within 100 ms.
 TEST_F(Uci, StopAndIsreadyDuringAnInfiniteSearch) {
   without_book();
@@ -403,6 +454,13 @@ TEST_F(Uci, LibraryMovesAndBookFiles) {
             std::vector<std::string>{"info string no book: cannot open missing book.bok"});
   lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+  // A name is taken as typed, two blanks in a row and all, with the line's end (CR LF too) cut.
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/my  book.bok");
+  EXPECT_TRUE(ask("setoption name BookFile value my  book.bok \r").empty());
+  lines = search("position startpos", "go wtime 60000 btime 60000");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "info string book move");
   // 3. A broken file: one line, and the engine plays on.
   std::ofstream(dir_ + "/broken.bok") << "1 w e2e4 5\n1 b zzzz 5\n";
   const std::vector<std::string> broken = ask("setoption name BookFile value broken.bok");
@@ -425,6 +483,18 @@ TEST_F(Uci, DefaultLibraryIsFoundBesideTheProgramOrSaidMissing) {
             std::vector<std::string>{"info string no book: openlibr.bok is "
                                      "neither in the working folder nor installed"});
   EXPECT_TRUE(ask("isready").empty());
+  const std::vector<std::string> lines = search("position startpos", "go depth 2");
+  EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
+}
+
+// A folder by the library's name is no library: the default looks further, a folder named by
+// BookFile is reported.
+TEST_F(Uci, AFolderIsNoLibrary) {
+  std::filesystem::create_directory(dir_ + "/openlibr.bok");
+  std::filesystem::create_directory(dir_ + "/books");
+  EXPECT_EQ(search("position startpos", "go depth 3")[0], "info string book move");
+  EXPECT_EQ(ask("setoption name BookFile value books"),
+            std::vector<std::string>{"info string no book: cannot open books"});
   const std::vector<std::string> lines = search("position startpos", "go depth 2");
   EXPECT_EQ(field(last_depth_line(lines), "depth"), "2");
 }
@@ -505,3 +575,51 @@ TEST_F(Uci, DepthSearchAgreesWithTheConsole) {
 }
 
 }  // namespace
+
+// Four workers keep every rule of one: a legal move within the clock for each go form, stop at
+// once during an infinite search, the same value as one worker where the best value is unique,
+// and a Threads value out of range refused.
+TEST_F(Uci, FourThreadsKeepTheRulesOfOne) {
+  without_book();
+  struct Unique {
+    const char* position;  // the best value is unique here
+    const char* go;
+  };
+  const Unique unique[] = {
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4"},              // mate in one
+      {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1",
+       "go depth 4"},                                                               // Qxf7 mate
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 5"},      // quiet
+  };
+  std::vector<std::string> one_thread;
+  for (const Unique& u : unique)
+    one_thread.push_back(field(last_depth_line(search(u.position, u.go)), "score"));
+  EXPECT_TRUE(ask("setoption name Threads value 4").empty());
+  for (size_t i = 0; i < std::size(unique); ++i) {
+    const std::vector<std::string> lines = search(unique[i].position, unique[i].go);
+    EXPECT_EQ(field(last_depth_line(lines), "score"), one_thread[i]) << unique[i].position;
+    const std::string played = std::string(unique[i].position) +
+                               (std::strstr(unique[i].position, " moves ") ? " " : " moves ") +
+                               best_move(lines);
+    EXPECT_TRUE(ask(played).empty()) << played;
+  }
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go : {"go movetime 300", "go wtime 2000 btime 2000", "go nodes 50000"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::string move = best_move(engine().read_until("bestmove", 60000));
+    EXPECT_LE(now_ms() - start, 2000) << go;
+    EXPECT_TRUE(ask(position + " " + move).empty()) << go << ": " << move;
+  }
+  engine().send(position);
+  engine().send("go infinite");
+  usleep(300000);
+  const int64_t start = now_ms();
+  engine().send("stop");
+  const std::string move = best_move(engine().read_until("bestmove", ANSWER_MS));
+  EXPECT_LE(now_ms() - start, 100);
+  EXPECT_TRUE(ask(position + " " + move).empty()) << move;
+  EXPECT_EQ(ask("setoption name Threads value 0").size(), 1u);
+}
+

@@ -7,23 +7,36 @@
 // position S seconds, held by the hard limit inside the search.  Status 0 when every record was
 // read, 1 when the file cannot be read or some records could not be (each reported by its line),
 // 2 for bad arguments.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
 #include "board/platform.h"
 #include "game/computer_turn.h"
+#include "library/opening_library.h"
 #include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "movegen/san.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 #include "tools/epd_record.h"
+
+// The program's global objects, its own so that nothing of the console's start (the library it
+// reads and the notice when there is none) comes with them.  Before anything allocates, memory
+// that cannot be had ends the program with a one-line message.
+static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
+Opening_library opening_library;            // stays empty: the suites are searched without it
+Hash_table* hash_table = new_hash_table();  // the console's table
+Board game_board;                           // unused: each record is searched on a Board of its own
 
 namespace {
 
@@ -83,8 +96,12 @@ int main(int argc, char** argv) {
   }
 
   // 2. The records.
+  // A folder opens as a stream but reads as nothing: it is refused as what it is.
   std::ifstream file(path);
-  if (!file) {
+  struct stat status {};
+  const bool folder = file && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+  if (folder) errno = EISDIR;
+  if (!file || folder) {
     std::fprintf(stderr, "kestran-epd: cannot read %s: %s\n", path, std::strerror(errno));
     return 1;
   }

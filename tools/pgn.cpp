@@ -61,12 +61,21 @@ int main(int argc, char** argv) {
   // 3. The file and its modification date.
   std::ifstream file(path, std::ios::binary);
   struct stat status {};
-  if (!file || stat(path, &status) != 0) {
+  const bool opened = file && stat(path, &status) == 0;
+  const bool folder = opened && S_ISDIR(status.st_mode);  // opens, but reads as nothing
+  if (folder) errno = EISDIR;
+  if (!opened || folder) {
     std::fprintf(stderr, "kestran-pgn: cannot read %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  std::ostringstream contents;
-  contents << file.rdbuf();
+  std::ostringstream read;
+  read << file.rdbuf();
+  // A file whose lines end in CR LF (copied through another system) is read as the console
+  // wrote it; lines keep their numbers.
+  std::string contents;
+  const std::string text = read.str();
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) contents += text[i];
   std::tm local{};
   if (localtime_r(&status.st_mtime, &local) != nullptr) {
     char date[40];
@@ -76,7 +85,7 @@ int main(int argc, char** argv) {
   }
 
   // 4. The game.
-  const Pgn_conversion game = move_list_to_pgn(contents.str(), start);
+  const Pgn_conversion game = move_list_to_pgn(contents, start);
   std::fputs(game.pgn.c_str(), stdout);
   std::fflush(stdout);
   if (!game.error.empty()) {

@@ -3,7 +3,10 @@
 // nothing of the game (it only answers `isready`, `uci`, `stop` and `quit`).
 #include "uci/engine.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,10 +41,15 @@ void send(const std::string& line) {
   std::fflush(stdout);
 }
 
-// One `info string` line; an echo of some very long input is cut short.
+// One `info string` line; an echo of some very long input is cut short, and of input that is not
+// text (control bytes, bytes outside ASCII) shows each such byte as '?', so that the line stays
+// one line of plain text for the GUI.
 void info_string(const std::string& text) {
   constexpr size_t LONGEST = 200;
-  send("info string " + (text.size() <= LONGEST ? text : text.substr(0, LONGEST) + "..."));
+  std::string line = text.size() <= LONGEST ? text : text.substr(0, LONGEST) + "...";
+  for (char& c : line)
+    if (c < ' ' || c > '~') c = '?';
+  send("info string " + line);
 }
 
 // ---- The options.
@@ -60,7 +68,14 @@ struct Options {
   int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;  // milliseconds kept back from every clock
   int64_t seed = 0;                               // 0: seeded from the clock
   int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
+  int64_t threads = 1;                            // workers sharing out the root moves
 };
+
+// The most workers the Threads option takes: one per hardware thread (at least one).
+int64_t max_threads() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count == 0 ? 1 : int64_t(count);
+}
 
 Options options;           // the options in force
 bool book_stale = true;    // the library does not yet hold options.book_file
@@ -74,6 +89,7 @@ void print_options() {
   send("option name Seed type spin default 0 min 0 max " + std::to_string(MAX_SEED));
   send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
        std::to_string(MAX_HASH_MB));
+  send("option name Threads type spin default 1 min 1 max " + std::to_string(max_threads()));
 }
 
 // Seeds the random choices: the Seed option, or the clock when it is 0.
@@ -81,8 +97,10 @@ void seed_choices() {
   seed_random(options.seed != 0 ? unsigned(options.seed) : unsigned(wall_clock_seconds()));
 }
 
-// Whether a file at `path` can be opened for reading.
+// Whether `path` is a file (not a folder) that can be opened for reading.
 bool file_exists(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) return false;
   std::fclose(file);
@@ -110,6 +128,12 @@ void refresh_book() {
                   " is neither in the working folder nor installed");
       return;
     }
+  }
+  // A folder opens like an empty file: it is no library.
+  if (!file_exists(path)) {
+    opening_library.load_text("", 0, nullptr);
+    info_string("no book: cannot open " + path);
+    return;
   }
   const Library_result result = opening_library.load_file(path.c_str(), nullptr);
   book_loaded = result.outcome == Library_outcome::loaded;
@@ -149,8 +173,23 @@ std::string lower(std::string text) {
   return text;
 }
 
-// `setoption name N [value V]`.
-void set_option(const std::vector<std::string>& words) {
+// The text of `line` after its first `count` words, without the blanks that surround it: a value
+// as it was typed, its inner blanks kept (a file name may hold two spaces in a row).
+std::string text_after_words(const std::string& line, size_t count) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t at = 0;
+  for (size_t n = 0; n < count; ++n) {
+    while (at < line.size() && blank(line[at])) ++at;
+    while (at < line.size() && !blank(line[at])) ++at;
+  }
+  while (at < line.size() && blank(line[at])) ++at;
+  size_t end = line.size();
+  while (end > at && blank(line[end - 1])) --end;
+  return line.substr(at, end - at);
+}
+
+// `setoption name N [value V]`; `words` are the words of `line`.
+void set_option(const std::string& line, const std::vector<std::string>& words) {
   // 1. The name runs from after `name` up to `value`; the value is the rest of the line.
   size_t i = 1;
   if (i >= words.size() || words[i] != "name") {
@@ -166,17 +205,18 @@ void set_option(const std::vector<std::string>& words) {
     }
     name += (name.empty() ? "" : " ") + words[i];
   }
-  for (++i; i < words.size(); ++i) value += (value.empty() ? "" : " ") + words[i];
+  if (has_value) value = text_after_words(line, i + 1);
 
   // 2. The option and its value.
   const std::string key = lower(name);
   int64_t number = 0;
   if (key == "ownbook") {
-    if (value != "true" && value != "false") {
+    const std::string answer = lower(value);  // "True" and "FALSE" are meant as well
+    if (answer != "true" && answer != "false") {
       info_string("setoption: OwnBook takes true or false, not '" + value + "'");
       return;
     }
-    options.own_book = value == "true";
+    options.own_book = answer == "true";
   } else if (key == "bookfile") {
     if (!has_value) {
       info_string("setoption: BookFile needs a value");
@@ -209,6 +249,13 @@ void set_option(const std::vector<std::string>& words) {
       options.hash_mb = number;
       rebuild_hash_table(int32_t(int64_t(HASH_ENTRIES) * number / DEFAULT_HASH_MB));
     }
+  } else if (key == "threads") {
+    if (!parse_number(value, 1, max_threads(), &number)) {
+      info_string("setoption: Threads takes 1 to " + std::to_string(max_threads()) + ", not '" +
+                  value + "'");
+      return;
+    }
+    options.threads = number;
   } else {
     info_string("setoption: no such option: " + name);
   }
@@ -296,13 +343,14 @@ void search_thread(Turn_request request) {
 // ---- `go`.
 
 // The words of a `go` line turned into the search's limits.
+constexpr int64_t NOT_GIVEN = INT64_MIN;  // a number the go line did not give
 struct Go_words {
-  int64_t time[2] = {-1, -1};     // wtime, btime (-1: not given)
-  int64_t increment[2] = {0, 0};  // winc, binc
-  int64_t moves_to_go = 0;        // 0: not given
-  int64_t move_time = -1;         // -1: not given
-  int64_t depth = 0;              // 0: not given
-  int64_t nodes = 0;              // 0: not given
+  int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};  // wtime, btime (negative once a clock has run out)
+  int64_t increment[2] = {0, 0};             // winc, binc
+  int64_t moves_to_go = 0;                   // 0: not given
+  int64_t move_time = NOT_GIVEN;             // milliseconds; 0 or less: answer at once
+  int64_t depth = NOT_GIVEN;                 // 0 searches as 1, the least search there is
+  int64_t nodes = NOT_GIVEN;                 // 0 stops as 1 does, after the least search
   bool infinite = false;
 };
 
@@ -321,9 +369,9 @@ Go_words read_go(const std::vector<std::string>& words) {
       {"winc", &go.increment[WHITE], 0},
       {"binc", &go.increment[BLACK], 0},
       {"movestogo", &go.moves_to_go, 1},
-      {"movetime", &go.move_time, 0},
-      {"depth", &go.depth, 1},
-      {"nodes", &go.nodes, 1},
+      {"movetime", &go.move_time, INT32_MIN},
+      {"depth", &go.depth, 0},
+      {"nodes", &go.nodes, 0},
   };
   auto find = [&](const std::string& word) -> const Numbered* {
     for (const Numbered& entry : numbered)
@@ -360,15 +408,17 @@ Go_words read_go(const std::vector<std::string>& words) {
 // what the clock holds.
 Search_limits limits_for(const Go_words& go, int side, int64_t now) {
   Search_limits limits{};
-  limits.max_depth = go.depth > 0 && go.depth < MAX_SEARCH_DEPTH ? int(go.depth) : MAX_SEARCH_DEPTH;
+  limits.max_depth = go.depth == NOT_GIVEN || go.depth >= MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH
+                     : go.depth < 1                                        ? 1
+                                                                           : int(go.depth);
   limits.clock = uci_clock;
   limits.start = now;
   limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
-  limits.node_limit = go.nodes > 0 ? go.nodes : INT64_MAX;
+  limits.node_limit = go.nodes == NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
   limits.stop = &stop_search;
-  limits.threads = 1;
+  limits.threads = int(options.threads);
   if (go.infinite) return limits;
-  if (go.time[side] >= 0) {
+  if (go.time[side] != NOT_GIVEN) {
     int64_t clock = go.time[side] - options.move_overhead;
     if (clock < 0) clock = 0;
     const int64_t increment = go.increment[side];
@@ -381,7 +431,7 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
     limits.limit = shares.limit < hard ? shares.limit : hard;
     limits.allotment = shares.allotment < hard ? shares.allotment : hard;
   }
-  if (go.move_time >= 0) {
+  if (go.move_time != NOT_GIVEN) {
     int64_t budget = go.move_time - options.move_overhead;
     if (budget < 0) budget = 0;
     if (budget < limits.hard_limit) limits.hard_limit = budget;
@@ -467,7 +517,7 @@ void run_uci(std::istream& in) {
     } else if (command == "go") {
       go(words);
     } else if (command == "setoption") {
-      set_option(words);
+      set_option(line, words);
     } else if (command == "ucinewgame") {
       start_uci_game();
       hash_table->clear_hash_table();
