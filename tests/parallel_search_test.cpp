@@ -306,20 +306,15 @@ TEST(ParallelSearchPools, RecordsOfAnEndedThreadAreUsedAgain) {
 
 // Parallel searches one after another take their records from the pools and the reserve once
 // warm, the kept replies that every worker made included.  What a warm search still allocates is
-// the threads' own bookkeeping and, depending on how the work fell among the workers, a few
-// batches for a worker that needed more records than before: a small part of what the first
-// search from empty pools took, where records that were never handed back would cost a whole
-// search's worth every time.
+// the threads' own bookkeeping (a few dozen blocks) and, depending on how the work fell among the
+// workers, a few batches for a worker that needed more records than before (up to a couple of
+// hundred blocks on a loaded machine).  Records that were never handed back would cost about a
+// thousand blocks every time.
 TEST(ParallelSearchPools, RepeatedSearchesReuseTheRecords) {
-  release_move_pool();
-  release_board_pool();
-  const long cold_before = allocations.load();
-  search(KIWIPETE, fixed_depth(4, kWorkers));
-  const long cold = allocations.load() - cold_before;
   for (int warm = 0; warm < 3; ++warm) search(KIWIPETE, fixed_depth(4, kWorkers));
   for (int run = 0; run < 6; ++run) {
     const long before = allocations.load();
     search(KIWIPETE, fixed_depth(4, kWorkers));
-    EXPECT_LT(allocations.load() - before, cold / 4) << "run " << run << ", cold " << cold;
+    EXPECT_LT(allocations.load() - before, 500) << "run " << run;
   }
 }
