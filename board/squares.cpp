@@ -45,4 +45,35 @@ char piece_letter(int16_t piece) {
   }
 }
 
+int16_t piece_of_letter(char letter) {
+  switch (letter) {
+    case 'P':
+      return WHITE_PAWN;
+    case 'N':
+      return WHITE_KNIGHT;
+    case 'B':
+      return WHITE_BISHOP;
+    case 'R':
+      return WHITE_ROOK;
+    case 'Q':
+      return WHITE_QUEEN;
+    case 'K':
+      return WHITE_KING;
+    case 'p':
+      return BLACK_PAWN;
+    case 'n':
+      return BLACK_KNIGHT;
+    case 'b':
+      return BLACK_BISHOP;
+    case 'r':
+      return BLACK_ROOK;
+    case 'q':
+      return BLACK_QUEEN;
+    case 'k':
+      return BLACK_KING;
+    default:
+      return 0;
+  }
+}
+
 char file_letter(int file) { return static_cast<char>(file + 64); }

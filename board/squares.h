@@ -69,4 +69,5 @@ constexpr int side_of(int16_t code) { return (code & WHITE_MASK) ? WHITE : BLACK
 // Forsyth code, 0 when the value is not a piece code; and the capital file letter with which
 // squares are shown to the user (1..8 -> 'A'..'H').
 char piece_letter(int16_t piece);
+int16_t piece_of_letter(char letter);  // the piece code of a letter, EMPTY when it names none
 char file_letter(int file);

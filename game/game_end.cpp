@@ -30,30 +30,32 @@ static int letter_in_code(const std::string& code, int square) {
 }
 
 // Whether the piece that made `move` was a pawn, judged from the position after the move.  A
-// pawn that is still a pawn settles it.  A queen that has stepped straight from the seventh to
-// the eighth rank without capturing may be a promoted pawn or a queen: the position before the
-// move, the last code of the history, tells which; if that code does not fit the move (the
-// position was set up since), the far likelier promotion is assumed.
+// pawn that is still a pawn settles it.  A piece other than a king that has stepped straight from
+// the seventh to the eighth rank without capturing may be a promoted pawn: the position before
+// the move, the last code of the history, tells which.  If that code does not fit the move (the
+// position was set up since), a queen is taken for the far likelier promotion and any other
+// piece for itself.
 static bool pawn_moved(const Board& board, const Move_elem& move, int mover, int captured) {
   const int16_t piece = board.squares[move.to];
   if (piece & PAWN_MASK) return true;
   const int16_t queen = mover == WHITE ? WHITE_QUEEN : BLACK_QUEEN;
   const int last_rank = mover == WHITE ? 8 : 1;
   const int seventh_rank = mover == WHITE ? 7 : 2;
-  if (piece != queen || rank_table[move.to] != last_rank || rank_table[move.from] != seventh_rank)
+  if ((piece & KING_MASK) || rank_table[move.to] != last_rank ||
+      rank_table[move.from] != seventh_rank)
     return false;
   if (captured) return true;  // a capture resets the count either way
   if (file_table[move.from] != file_table[move.to]) return false;  // a pawn only pushes straight
   const int top = history_top();
-  if (top < 1) return true;
+  if (top < 1) return piece == queen;
   const std::string& before = position_history[size_t(top)];
   const char side_letter = mover == WHITE ? 'W' : 'B';
   if (before.empty() || before[0] != side_letter || letter_in_code(before, move.to) != 0)
-    return true;
+    return piece == queen;
   const int was = letter_in_code(before, move.from);
   if (was == (mover == WHITE ? 'P' : 'p')) return true;
-  if (was == (mover == WHITE ? 'Q' : 'q')) return false;
-  return true;
+  if (was == piece_letter(piece)) return false;
+  return piece == queen;
 }
 
 Move_verdict judge_move(Board& board, const Move_elem& move, int captured) {

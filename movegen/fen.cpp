@@ -21,37 +21,6 @@ bool fail(std::string* why, const std::string& reason) {
   return false;
 }
 
-int16_t piece_of_letter(char c) {
-  switch (c) {
-    case 'P':
-      return WHITE_PAWN;
-    case 'N':
-      return WHITE_KNIGHT;
-    case 'B':
-      return WHITE_BISHOP;
-    case 'R':
-      return WHITE_ROOK;
-    case 'Q':
-      return WHITE_QUEEN;
-    case 'K':
-      return WHITE_KING;
-    case 'p':
-      return BLACK_PAWN;
-    case 'n':
-      return BLACK_KNIGHT;
-    case 'b':
-      return BLACK_BISHOP;
-    case 'r':
-      return BLACK_ROOK;
-    case 'q':
-      return BLACK_QUEEN;
-    case 'k':
-      return BLACK_KING;
-    default:
-      return EMPTY;
-  }
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits the text at runs of blanks; at most `max` fields are taken, a further one sets *extra.

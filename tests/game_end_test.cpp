@@ -10,6 +10,7 @@
 #include "board/make_move.h"
 #include "board/forsyth.h"
 #include "console/game_end.h"
+#include "game/game_end.h"
 #include "console/move_list_file.h"
 #include "game/settings.h"
 #include "movegen/generator.h"
@@ -136,6 +137,7 @@ TEST_F(GameEnd, CapturesAndPawnMovesRestartTheFiftyMoveCount) {
       {"promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", 0},
       {"promotion with capture", "1r2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8", 0},
       {"queen to the last rank", "4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", 58},
+      {"rook to the last rank", "4k3/R7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", 58},
       {"black promotion", "4k3/8/8/8/8/8/p7/7K b - - 0 1", "a2a1", 0},
       {"black queen to the first rank", "4k3/8/8/8/8/8/q7/7K b - - 0 1", "a2a1", 58},
   };
@@ -144,6 +146,23 @@ TEST_F(GameEnd, CapturesAndPawnMovesRestartTheFiftyMoveCount) {
     fifty_move_count = 57;
     play(c.move);
     EXPECT_EQ(fifty_move_count, c.count_after) << c.name;
+  }
+}
+
+// A pawn that became a knight or a rook (as a UCI opponent may choose) is told from the history
+// like one that became a queen.
+TEST_F(GameEnd, UnderPromotionRestartsTheFiftyMoveCount) {
+  for (const int16_t piece : {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK}) {
+    start("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
+    fifty_move_count = 57;
+    const Move_elem move{sq("a7"), sq("a8"), 0, nullptr, nullptr};
+    make_move(game_board, move);
+    game_board.squares[move.to] = piece;
+    game_board.hash_board.set_hash_square(move.to, piece);
+    rebuild_board_state(game_board);
+    ASSERT_TRUE(board_is_consistent(game_board));
+    judge_move(game_board, move, 0);
+    EXPECT_EQ(fifty_move_count, 0) << piece;
   }
 }
 

@@ -119,10 +119,8 @@ bool play_uci_move(const Uci_move& move, std::string* why) {
     assert(board_is_consistent(board));
   }
 
-  // 4. Bookkeeping; any promotion is a pawn move for the fifty-move rule, which the judge can
-  //    only tell from the piece for a queen.
+  // 4. Bookkeeping.
   judge_move(board, played, captured);
-  if (promotes) fifty_move_count = 0;
   if (side == BLACK) ++move_number;
   return true;
 }
