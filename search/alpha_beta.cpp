@@ -10,6 +10,7 @@
 
 #include "board/attacks.h"
 #include "board/make_move.h"
+#include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
@@ -26,6 +27,8 @@ constexpr int DELTA_MARGIN = 200;           // quiescence: a capture that cannot
 constexpr int POLL_INTERVAL = 1024;         // nodes between two looks at the clock
 constexpr int HISTORY_LIMIT = 16384;        // history scores stay within +-this
 constexpr int GAME_KEYS_KEPT = 128;         // earlier positions a worker compares against
+constexpr int REVERSE_FUTILITY_DEPTH = 4;   // deepest remaining depth for reverse futility
+constexpr int LMR_DEPTH = 3;                // least remaining depth for late-move reductions
 
 // Ordering classes, highest first.
 constexpr int32_t TT_MOVE_SCORE = 1 << 30;
@@ -56,6 +59,23 @@ constexpr uint64_t dark_squares() {
   return bits;
 }
 constexpr uint64_t DARK_SQUARES = dark_squares();
+
+// True when the quiet move puts the piece where it attacks the opponent's king (discovered
+// checks and castling are not seen).
+bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
+  const int side = board.side_to_move;
+  const int16_t piece = board.squares[from];
+  const uint64_t king = square_bit(board.king_square[1 - side]);
+  const int t = bit_of(to);
+  if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
+  if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
+  if (piece & KING_MASK) return false;
+  const uint64_t occupied =
+      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
+  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0) return true;
+  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
+  return false;
+}
 
 // A move for make_move.
 Move_elem as_move_elem(int16_t from, int16_t to) { return Move_elem{from, to, 0, nullptr, nullptr}; }
@@ -190,7 +210,7 @@ struct Strong_worker {
   }
 
   int search(const Board& board, int alpha, int beta, int depth, int ply, bool null_allowed);
-  int quiesce(const Board& board, int alpha, int beta, int ply);
+  int quiesce(const Board& board, int alpha, int beta, int ply, bool checks);
   void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
   void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
                           int ply, int depth);
@@ -249,7 +269,7 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best,
   }
 }
 
-int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply) {
+int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, bool checks) {
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -280,9 +300,10 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply) {
     best = stand_pat;
   }
 
-  // 4. Captures and promotions (every move in check), best first.
+  // 4. Captures and promotions (every move in check), best first; at the horizon itself also
+  // the quiet checks that do not lose the piece, so that a mate threat is seen there.
   Move_array list;
-  if (checked)
+  if (checked || checks)
     generate_legal_moves(const_cast<Board&>(board), list);
   else
     generate_tactical_moves(const_cast<Board&>(board), list);
@@ -293,7 +314,11 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply) {
   for (int i = 0; i < list.count; ++i) {
     pick_next(list, i);
     const Scored_move& m = list.moves[i];
-    if (!checked) {
+    if (!checked && m.score < GOOD_CAPTURE_SCORE / 2 && m.score > BAD_CAPTURE_SCORE / 2) {
+      // A quiet move: only a safe check.
+      if (!gives_direct_check(board, m.from, m.to) || exchange_gain(board, m.from, m.to) < 0)
+        continue;
+    } else if (!checked) {
       // A capture that loses material by exchange, or that cannot lift the value to alpha.
       if (m.score < GOOD_CAPTURE_SCORE / 2) continue;
       const int16_t victim = board.squares[m.to];
@@ -304,7 +329,8 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply) {
     }
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
-    const int value = -quiesce(child, -beta, -alpha, ply + 1);
+    shared->table->prefetch(position_key(child));
+    const int value = -quiesce(child, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
       best = value;
@@ -317,7 +343,7 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply) {
   }
   const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                       checked ? NO_EVAL : stand_pat, 0, bound);
+                         checked ? NO_EVAL : stand_pat, 0, bound);
   return best;
 }
 
@@ -328,7 +354,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   pv_length[ply] = 0;
 
   // 1. At the horizon the quiescence search takes over.
-  if (depth <= 0) return quiesce(parent, alpha, beta, ply);
+  if (depth <= 0) return quiesce(parent, alpha, beta, ply, true);
   const Board& board = parent;
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -371,7 +397,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
   if (!pv_node && !checked) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
-    if (depth <= 6 && eval - REVERSE_FUTILITY_MARGIN * depth >= beta && eval < MATE_IN_MAX_PLY)
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * depth >= beta && eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
     // pawns alone, where passing may be the only bad thing to do (zugzwang).
@@ -421,6 +447,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
+    shared->table->prefetch(position_key(child));
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
 
@@ -436,8 +463,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
       value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
-      if (depth >= 3 && !tactical && !checked && !gives_check && !killer &&
-          searched >= (pv_node ? 3 : 2)) {
+      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
+          !root && searched >= (pv_node ? 3 : 2)) {
         r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
         if (pv_node) --r;
         if (m.score > 4000) --r;
