@@ -29,6 +29,7 @@ constexpr int HISTORY_LIMIT = 16384;        // history scores stay within +-this
 constexpr int GAME_KEYS_KEPT = 128;         // earlier positions a worker compares against
 constexpr int REVERSE_FUTILITY_DEPTH = 4;   // deepest remaining depth for reverse futility
 constexpr int LMR_DEPTH = 3;                // least remaining depth for late-move reductions
+constexpr int LATE_MOVE_DEPTH = 3;          // deepest remaining depth for late-move pruning
 
 // Ordering classes, highest first.
 constexpr int32_t TT_MOVE_SCORE = 1 << 30;
@@ -442,6 +443,15 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
     const Scored_move m = list.moves[i];
     const bool tactical = is_tactical(board, m.from, m.to);
     const bool killer = m.score == KILLER_SCORE || m.score == KILLER_SCORE + 1;
+    // A pawn that reaches its sixth or seventh rank is never pruned or reduced.
+    const int16_t mover = board.squares[m.from];
+    const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
+    const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
+    // 9. Late quiet moves of a node near the horizon are not searched at all.
+    if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
+        depth <= LATE_MOVE_DEPTH && searched >= 3 + depth * depth && best > -MATE_IN_MAX_PLY &&
+        !gives_direct_check(board, m.from, m.to))
+      continue;
     if (root && progress != nullptr && id == 0)
       progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
 
@@ -451,19 +461,21 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
 
-    // 9. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
-    if (!root && !pv_node && !checked && !tactical && !gives_check && searched > 0 &&
+    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
+    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn && searched > 0 &&
         depth <= 2 && best > -MATE_IN_MAX_PLY && eval + FUTILITY_MARGIN * depth <= alpha)
       continue;
 
-    // 10. Check extension; late quiet moves are searched shallower first.
-    const int new_depth = depth - 1 + (gives_check ? 1 : 0);
+    // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
+    // searched shallower first.
+    const int new_depth =
+        depth - 1 + ((gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
       value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
-      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
+      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer && !advanced_pawn &&
           !root && searched >= (pv_node ? 3 : 2)) {
         r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
         if (pv_node) --r;
@@ -512,7 +524,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   }
   if (searched == 0) return root ? alpha : eval;  // every move pruned (never at the root)
 
-  // 11. The result for the table.
+  // 12. The result for the table.
   const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
   if (!(root && pv_index > 0))
     shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
