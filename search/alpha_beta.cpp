@@ -155,6 +155,7 @@ struct Strong_worker {
   std::vector<Root_move> root_moves;
   Strong_progress* progress = nullptr;   // the main worker's only
   int completed_depth = 0;
+  Strong_move reported_best{0, 0};       // first move of the last best line reported
 
   // Per ply.
   Strong_move killers[MAX_PLY + 2][2] = {};
@@ -573,18 +574,23 @@ void Strong_worker::iterate() {
         delta += delta;
       }
       if (stopped() && may_stop()) break;
-      // 3. The line as found.
-      if (id == 0 && progress != nullptr) {
-        const Root_move& rm = root_moves[pv_index];
-        const Strong_report report{depth, rm.seldepth, pv_index + 1, rm.value, total_nodes(),
-                                   elapsed(), shared->table->hashfull(), rm.pv, rm.pv_length};
-        progress->line_finished(report);
-      }
     }
     if (stopped() && may_stop()) {
       // A cut-short iteration: the lines it finished, sorted, stand; the others keep their
       // order from the last iteration.
       break;
+    }
+    // 3. The lines as found, best first.
+    std::stable_sort(root_moves.begin(), root_moves.begin() + lines,
+                     [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
+    if (id == 0 && progress != nullptr) {
+      for (int k = 0; k < lines; ++k) {
+        const Root_move& rm = root_moves[size_t(k)];
+        const Strong_report report{depth, rm.seldepth, k + 1, rm.value, total_nodes(),
+                                   elapsed(), shared->table->hashfull(), rm.pv, rm.pv_length};
+        progress->line_finished(report);
+      }
+      reported_best = root_moves[0].move;
     }
     completed_depth = depth;
     if (id != 0) continue;
@@ -668,8 +674,14 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   shared.stop.store(true);
   for (std::thread& t : helpers) t.join();
 
-  // 4. The main worker's best line.
+  // 4. The main worker's best line; when a cut-short iteration changed it, its line is reported
+  // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
+  if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
+    const Strong_report report{main.root_depth, best.seldepth, 1, best.value, main.total_nodes(),
+                               main.elapsed(), table.hashfull(), best.pv, best.pv_length};
+    progress->line_finished(report);
+  }
   result.best = best.move;
   result.value = best.value != -INFINITE_VALUE ? best.value : best.previous_value;
   result.depth = main.completed_depth;
@@ -679,5 +691,10 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   result.pv.assign(best.pv, best.pv + best.pv_length);
   if (result.pv.empty() || !(result.pv[0] == result.best)) result.pv.assign(1, result.best);
   if (result.pv.size() > 1) result.ponder = result.pv[1];
+  const size_t lines = std::min<size_t>(size_t(std::max(1, limits.multipv)), main.root_moves.size());
+  for (size_t i = 0; i < lines; ++i) {
+    const Root_move& rm = main.root_moves[i];
+    result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);
+  }
   return result;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "board/board.h"
@@ -78,6 +79,8 @@ struct Strong_result {
   int64_t nodes;
   int64_t elapsed;
   std::vector<Strong_move> pv;  // the best line, best move first
+  // The first move and value of each MultiPV line of the last finished iteration, best first.
+  std::vector<std::pair<Strong_move, int>> lines;
 };
 
 // Searches the position (copied; the caller's Board is left as it is) with the table shared by
