@@ -1,0 +1,26 @@
+// The engine's benchmark: a fixed set of positions searched to a fixed depth by each search, the
+// positions evaluated summed into one count that is the same on every run and every machine.
+#pragma once
+#include <cstdint>
+
+#include "board/board.h"
+
+constexpr int BENCH_DEPTH = 6;  // the depth every position is searched to
+
+// One search's share of the benchmark: searches `board` to BENCH_DEPTH with one worker, the
+// table (of the console's size) and the killers empty, no library and no draw among equal
+// moves, and returns the positions it evaluated.
+using Bench_search = int64_t (*)(Board& board);
+int64_t classic_bench_search(Board& board);
+
+// What a benchmark run found: positions evaluated by every search over every position, and
+// the milliseconds it took.
+struct Bench_result {
+  int64_t nodes;
+  int64_t milliseconds;
+  bool ran;  // false when the table of the console's size could not be had
+};
+
+// Runs each search over the positions.  Nothing is printed; the program's table is left empty
+// and the game untouched.
+Bench_result run_bench();
