@@ -25,6 +25,14 @@ using test_support::run_game_in;
 
 constexpr int64_t ANSWER_MS = 10000;  // generous bound for an answer that should come at once
 
+// The engine under test is built with a sanitizer: it runs several times slower, needs far more
+// address space than any limit allows, and several times the memory of its tables.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // The words of a line.
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
@@ -834,19 +842,21 @@ TEST_F(Uci, GoMateStopsAtTheMate) {
 // ---- Tables, options and FEN reasons.
 
 // Threads and Hash build their tables when set, and readyok waits for them: the first go after
-// them answers within its move time (a generous margin for a loaded machine).
+// them answers within its move time (a generous margin for a loaded machine, more under a
+// sanitizer, whose tables are smaller too).
 TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
   without_book();
   const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  const int64_t margin = SANITIZED ? 1500 : 400;
   EXPECT_TRUE(ask("setoption name Threads value " + std::to_string(threads)).empty());
-  EXPECT_TRUE(ask("setoption name Hash value 256").empty());
+  EXPECT_TRUE(ask(std::string("setoption name Hash value ") + (SANITIZED ? "64" : "256")).empty());
   const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
   for (const char* go : {"go movetime 100", "go movetime 100"}) {
     engine().send(position);
     const int64_t start = now_ms();
     engine().send(go);
     const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
-    EXPECT_LE(now_ms() - start, 100 + 400) << go;
+    EXPECT_LE(now_ms() - start, 100 + margin) << go;
     EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty());
   }
   // Fewer workers, a smaller table: again at once.
@@ -856,7 +866,7 @@ TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
   const int64_t start = now_ms();
   engine().send("go movetime 100");
   EXPECT_EQ(best_move(engine().read_until("bestmove", ANSWER_MS)).size(), 4u);
-  EXPECT_LE(now_ms() - start, 100 + 400);
+  EXPECT_LE(now_ms() - start, 100 + margin);
 }
 
 // Under an address-space limit, a Hash table (and the workers' tables) past it is refused with
@@ -864,11 +874,7 @@ TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
 // more address space than any limit allows; under them the allocator is told to give up on
 // blocks above 500 MB instead.
 TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const bool sanitized = true;
-#else
-  const bool sanitized = false;
-#endif
+  const bool sanitized = SANITIZED;
   binary_ = dir_ + "/limited-engine";
   std::ofstream(binary_)
       << "#!/bin/sh\n"
