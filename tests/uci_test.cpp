@@ -901,6 +901,14 @@ TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
   EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty());
   engine().send("quit");
   EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0);
+  // A sanitizer's allocator warns of each block it gave up on; nothing else may be written.
+  if (sanitized) {
+    std::istringstream errors(test_support::read_file(dir_ + "/errors.txt"));
+    std::string line;
+    while (std::getline(errors, line))
+      EXPECT_NE(line.find("Sanitizer failed to allocate 0x"), std::string::npos) << line;
+    std::ofstream(dir_ + "/errors.txt", std::ios::trunc);
+  }
 }
 
 // MultiPV belongs to the strong search: under the classic search a value above 1 is refused
