@@ -45,9 +45,8 @@ std::vector<std::string> fields_of(const char* text, size_t max, bool* extra) {
 
 // A count as a word for the placement's reasons ("nine"), or its digits past twelve.
 std::string count_word(size_t count) {
-  static const char* const words[] = {"no",    "one",  "two", "three", "four",
-                                      "five",  "six",  "seven", "eight", "nine",
-                                      "ten",   "eleven", "twelve"};
+  static const char* const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                      "seven", "eight", "nine", "ten",   "eleven", "twelve"};
   return count < std::size(words) ? words[count] : std::to_string(count);
 }
 

@@ -85,7 +85,8 @@ struct Worker_slot {
   int32_t stored;
 };
 Worker_slot
-    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made when first needed
+    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made ahead of a search
+                                    // (make_worker_tables) or when it first needs them
 
 // The stop test inside the search: a decision already taken (a mate, or the stop in another
 // worker), then, once a candidate has finished, the stop flag, the node limit over every worker
@@ -145,8 +146,10 @@ void search_candidates(Shared& shared, Worker& worker, int first) {
     index = -1;
 
     // 2. The search, against the best value any worker has found so far.
-    if (shared.progress != nullptr)
-      shared.progress->candidate_started(shared.depth, *candidate.move, index_of(shared, candidate));
+    if (shared.progress != nullptr) {
+      const int number = index_of(shared, candidate);
+      shared.progress->candidate_started(shared.depth, *candidate.move, number);
+    }
     const int32_t bound = shared.best.load(std::memory_order_relaxed);
     best_values(0) = bound;
     const int32_t value =

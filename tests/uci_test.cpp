@@ -634,7 +634,6 @@ TEST_F(Uci, FourThreadsKeepTheRulesOfOne) {
   EXPECT_EQ(ask("setoption name Threads value 0").size(), 1u);
 }
 
-
 namespace {
 
 // The pv of the last info line before bestmove (empty when that line has none).
@@ -962,10 +961,11 @@ TEST_F(Uci, BoardAndStaticValue) {
   without_book();
   EXPECT_TRUE(ask("position startpos moves e2e4 c7c5 g1f3").empty());
   const std::vector<std::string> expected = {
-      "8 r n b q k b n r", "7 p p . p p p p p", "6 . . . . . . . .", "5 . . p . . . . .",
-      "4 . . . . P . . .", "3 . . . . . N . .", "2 P P P P . P P P", "1 R N B Q K B . R",
-      "  a b c d e f g h",
-      "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"};
+      "8 r n b q k b n r", "7 p p . p p p p p",
+      "6 . . . . . . . .", "5 . . p . . . . .",
+      "4 . . . . P . . .", "3 . . . . . N . .",
+      "2 P P P P . P P P", "1 R N B Q K B . R",
+      "  a b c d e f g h", "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"};
   EXPECT_EQ(ask("d"), expected);
   for (const char* position :
        {"position startpos",

@@ -316,8 +316,9 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
     }
     // The classic search values only the best root move exactly: one line is all it offers.
     if (number > 1) {
-      info_string("setoption: MultiPV above 1 needs the strong search; the classic search "
-                  "gives one line");
+      info_string(
+          "setoption: MultiPV above 1 needs the strong search; the classic search "
+          "gives one line");
       return;
     }
     options.multi_pv = number;
@@ -345,7 +346,7 @@ std::atomic<bool> wait_for_stop{false};  // `go infinite` or pondering: bestmove
 
 // Pondering: the search's clock stands at the start of the `go` until `ponderhit`, and from
 // then on runs on from that start, so that the limits the go line gave count from ponderhit.
-std::atomic<bool> pondering{false};   // `go ponder` and no `ponderhit` yet
+std::atomic<bool> pondering{false};    // `go ponder` and no `ponderhit` yet
 std::atomic<int64_t> ponder_start{0};  // the go line's moment, the limits' start
 std::atomic<int64_t> ponder_shift{0};  // ponderhit's moment less ponder_start
 
@@ -446,11 +447,11 @@ class Uci_progress final : public Search_progress {
     return text;
   }
 
-  const int64_t start_;     // the go line's moment
-  int depth_ = 0;           // the last iteration's figures
-  int selective_depth_ = 0;
-  int64_t positions_ = 0;
-  int16_t from_ = 0;        // the first move of the last line
+  const int64_t start_;      // the go line's moment
+  int depth_ = 0;            // the last iteration's depth,
+  int selective_depth_ = 0;  // the deepest level reached,
+  int64_t positions_ = 0;    // the positions evaluated,
+  int16_t from_ = 0;         // and the first move of its line
   int16_t to_ = 0;
 };
 
@@ -550,8 +551,8 @@ struct Go_words {
   int64_t nodes = NOT_GIVEN;                 // 0 stops as 1 does, after the least search
   int64_t mate = NOT_GIVEN;                  // mate in this many moves: 2 * mate - 1 plies
   bool infinite = false;
-  bool ponder = false;                       // search as infinite until ponderhit
-  std::vector<Uci_move> search_moves;        // only these root moves (all when empty)
+  bool ponder = false;                 // search as infinite until ponderhit
+  std::vector<Uci_move> search_moves;  // only these root moves (all when empty)
 };
 
 // Reads the words; a bad one is reported and skipped, and the search goes ahead with the rest.
@@ -666,9 +667,8 @@ void go(const std::vector<std::string>& words) {
   refresh_book();
   Search_request request;
   // The library knows nothing of a searchmoves list: with one, the search chooses.
-  request.turn.library = options.own_book && book_loaded && parsed.search_moves.empty()
-                             ? &opening_library
-                             : nullptr;
+  request.turn.library =
+      options.own_book && book_loaded && parsed.search_moves.empty() ? &opening_library : nullptr;
   request.turn.limits = limits_for(parsed, game_board.side_to_move, now);
   request.root_moves = parsed.search_moves;
   request.start = now;
