@@ -52,9 +52,17 @@ uint64_t position_key(const Board& board) {
                      board.can_castle[BLACK][QUEEN_SIDE] << 2 |
                      board.can_castle[BLACK][KING_SIDE] << 3;
   uint64_t key = board.key ^ zobrist.castling[rights];
-  // Only the side that has just moved can hold a flag, and at most one.
+  // Only the side that has just moved can hold a flag, and at most one; it counts only when a
+  // pawn of the side to move stands beside the pawn that advanced, ready to take it.
+  const int mover = 1 - board.side_to_move;
   uint64_t flags;
-  std::memcpy(&flags, &board.en_passant[1 - board.side_to_move][1], sizeof flags);
-  if (flags != 0) key ^= zobrist.en_passant[1 + __builtin_ctzll(flags) / 8];
+  std::memcpy(&flags, &board.en_passant[mover][1], sizeof flags);
+  if (flags != 0) {
+    const int file = 1 + __builtin_ctzll(flags) / 8;
+    const int square = make_square(file, mover == WHITE ? 4 : 5);
+    const int16_t taker = mover == WHITE ? BLACK_PAWN : WHITE_PAWN;
+    if (board.squares[square - 12] == taker || board.squares[square + 12] == taker)
+      key ^= zobrist.en_passant[file];
+  }
   return key;
 }

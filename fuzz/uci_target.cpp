@@ -3,7 +3,8 @@
 // of the target's working directory for the run.  A line that names the BookFile option has each
 // '/' read as '_', so that no library is read from outside that directory; in a line that names
 // the Hash option every number above 16 is read as 16, so that no run spends its time on a table
-// of a gigabyte.  Faults: a crash or a
+// of a gigabyte, and a `bench` line is left out, since the benchmark's seconds of search would
+// hold up every run that reached it.  Faults: a crash or a
 // sanitizer report, the program's end, a line of output that is not one the engine writes, more
 // `bestmove` lines than `go` commands, an unsound game Board.
 #include <fcntl.h>
@@ -63,12 +64,24 @@ std::string commands(const uint8_t* data, size_t size) {
       for (char& c : line)
         if (c == '/') c = '_';
     if (lower.find("hash") != std::string::npos) line = capped_numbers(line);
+    std::istringstream words(line);
+    std::string first;
+    if (words >> first && first == "bench") continue;
     text += line + "\n";
   }
   return text;
 }
 
 bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
+
+// A line of the debug commands' output: `d`'s board rows ("8 r n b ..."), its file letters and
+// FEN, and `eval`'s terms.
+bool debug_line(const std::string& line) {
+  if (line.size() == 17 && line[0] >= '1' && line[0] <= '8' && line[1] == ' ') return true;
+  return line == "  a b c d e f g h" || starts_with(line, "Fen: ") ||
+         starts_with(line, "Material ") || starts_with(line, "Pawn files ") ||
+         starts_with(line, "Other terms ") || starts_with(line, "Total ");
+}
 
 // Counts the lines of the input that are `go` commands.
 int go_commands(const std::string& text) {
@@ -128,7 +141,7 @@ int run_uci_commands(const uint8_t* data, size_t size) {
   while (std::getline(lines, line)) {
     const bool known = starts_with(line, "info ") || starts_with(line, "bestmove ") ||
                        starts_with(line, "id ") || starts_with(line, "option name ") ||
-                       line == "uciok" || line == "readyok";
+                       line == "uciok" || line == "readyok" || debug_line(line);
     fuzz::check(known, "unexpected line from the engine", line);
     if (starts_with(line, "bestmove ")) ++bestmoves;
   }

@@ -56,6 +56,10 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
     result.from = pick->from;
     result.to = pick->to;
     result.value = pick->value;
+    if (pick->replies != nullptr) {
+      result.reply_from = pick->replies->from;
+      result.reply_to = pick->replies->to;
+    }
     // 5. Release.
     free_root_list(root);
   }

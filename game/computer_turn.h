@@ -28,6 +28,8 @@ struct Turn_result {
   int64_t positions_evaluated;  // positions the search evaluated
   int32_t positions_stored;     // entries stored in the transposition tables (every worker's)
   int64_t elapsed;              // milliseconds of the limits' clock the choice took
+  int16_t reply_from;           // the opponent's best reply to the chosen move as the search
+  int16_t reply_to;             // left it; both 0 when the search kept none
 };
 
 // The candidate moves of the side to move (no killers); null when it has no legal move.

@@ -4,6 +4,7 @@
 #include "movegen/fen.h"
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "board/forsyth.h"
@@ -42,35 +43,62 @@ std::vector<std::string> fields_of(const char* text, size_t max, bool* extra) {
   return fields;
 }
 
+// A count as a word for the placement's reasons ("nine"), or its digits past twelve.
+std::string count_word(size_t count) {
+  static const char* const words[] = {"no",    "one",   "two",  "three", "four",   "five",  "six",
+                                      "seven", "eight", "nine", "ten",   "eleven", "twelve"};
+  return count < std::size(words) ? words[count] : std::to_string(count);
+}
+
 // The placement field into cells[file - 1][rank - 1]: ranks 8 to 1 separated by '/', each of
-// eight squares given as piece letters and digits for runs of empty squares.
+// eight squares given as piece letters and digits for runs of empty squares.  The shape is
+// judged first (how many ranks, then how many squares each rank holds, a bad letter where it
+// stands), the pawns on the first and last ranks only in a placement of the right shape, so that
+// the reason names the fault and not a rank counted from a misplaced '/'.
 bool parse_placement(const std::string& text, int16_t cells[8][8], std::string* why) {
-  size_t i = 0;
-  for (int rank = 8; rank >= 1; --rank) {
+  // 1. The ranks, rank 8 first.
+  std::vector<std::string> ranks(1);
+  for (char c : text) {
+    if (c == '/')
+      ranks.emplace_back();
+    else
+      ranks.back() += c;
+  }
+  if (ranks.size() != 8)
+    return fail(why, "the placement has " + count_word(ranks.size()) + " ranks (a FEN has eight)");
+
+  // 2. Each rank: piece letters and digits 1 to 8, eight squares in all.
+  for (size_t r = 0; r < 8; ++r) {
+    const int rank = 8 - int(r);
+    size_t squares = 0;
+    for (char c : ranks[r]) {
+      if (c >= '1' && c <= '8')
+        squares += size_t(c - '0');
+      else if (piece_of_letter(c) != EMPTY)
+        ++squares;
+      else
+        return fail(why, std::string("'") + c + "' is not a piece letter or a digit 1 to 8");
+    }
+    if (squares != 8)
+      return fail(why, "rank " + std::to_string(rank) + " has " + count_word(squares) +
+                           " squares (a rank has eight)");
+  }
+
+  // 3. The cells, and no pawn on the first or last rank.
+  for (size_t r = 0; r < 8; ++r) {
+    const int rank = 8 - int(r);
     int file = 1;
-    while (i < text.size() && text[i] != '/') {
-      const char c = text[i++];
+    for (char c : ranks[r]) {
       if (c >= '1' && c <= '8') {
-        if (file + (c - '0') > 9)
-          return fail(why, "rank " + std::to_string(rank) + " has more than 8 squares");
         for (int n = c - '0'; n > 0; --n) cells[file++ - 1][rank - 1] = EMPTY;
         continue;
       }
       const int16_t piece = piece_of_letter(c);
-      if (piece == EMPTY)
-        return fail(why, std::string("'") + c + "' is not a piece letter or a digit 1 to 8");
-      if (file > 8) return fail(why, "rank " + std::to_string(rank) + " has more than 8 squares");
       if ((piece & PAWN_MASK) && (rank == 1 || rank == 8))
         return fail(why, "a pawn on rank " + std::to_string(rank));
       cells[file++ - 1][rank - 1] = piece;
     }
-    if (file != 9) return fail(why, "rank " + std::to_string(rank) + " has fewer than 8 squares");
-    if (rank > 1) {
-      if (i >= text.size()) return fail(why, "the placement has fewer than 8 ranks");
-      ++i;  // the '/'
-    }
   }
-  if (i != text.size()) return fail(why, "the placement has more than 8 ranks");
   return true;
 }
 

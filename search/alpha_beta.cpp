@@ -156,6 +156,7 @@ struct Strong_worker {
   Strong_progress* progress = nullptr;   // the main worker's only
   int completed_depth = 0;
   Strong_move reported_best{0, 0};       // first move of the last best line reported
+  std::vector<Strong_move> reported_pv;  // and that line
 
   // Per ply.
   Strong_move killers[MAX_PLY + 2][2] = {};
@@ -586,11 +587,13 @@ void Strong_worker::iterate() {
     if (id == 0 && progress != nullptr) {
       for (int k = 0; k < lines; ++k) {
         const Root_move& rm = root_moves[size_t(k)];
-        const Strong_report report{depth, rm.seldepth, k + 1, rm.value, total_nodes(),
+        // Lines that all end early (a mate, a draw) still count as deep as the iteration.
+        const Strong_report report{depth, std::max(rm.seldepth, depth), k + 1, rm.value, total_nodes(),
                                    elapsed(), shared->table->hashfull(), rm.pv, rm.pv_length};
         progress->line_finished(report);
       }
       reported_best = root_moves[0].move;
+      reported_pv.assign(root_moves[0].pv, root_moves[0].pv + root_moves[0].pv_length);
     }
     completed_depth = depth;
     if (id != 0) continue;
@@ -678,7 +681,8 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
   if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
-    const Strong_report report{main.root_depth, best.seldepth, 1, best.value, main.total_nodes(),
+    const Strong_report report{main.root_depth, std::max(best.seldepth, main.root_depth), 1,
+                               best.value, main.total_nodes(),
                                main.elapsed(), table.hashfull(), best.pv, best.pv_length};
     progress->line_finished(report);
   }
@@ -688,7 +692,12 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   result.seldepth = best.seldepth;
   result.nodes = main.total_nodes();
   result.elapsed = main.elapsed();
-  result.pv.assign(best.pv, best.pv + best.pv_length);
+  // The line is the one last reported for the move (a cut-short iteration may have shortened
+  // the move's own line).
+  if (best.move == main.reported_best && !main.reported_pv.empty())
+    result.pv = main.reported_pv;
+  else
+    result.pv.assign(best.pv, best.pv + best.pv_length);
   if (result.pv.empty() || !(result.pv[0] == result.best)) result.pv.assign(1, result.best);
   if (result.pv.size() > 1) result.ponder = result.pv[1];
   const size_t lines = std::min<size_t>(size_t(std::max(1, limits.multipv)), main.root_moves.size());

@@ -62,6 +62,7 @@ struct Shared {
   std::atomic<bool> out_of_time;   // the allotment passed after a candidate
   std::atomic<bool> armed;         // a candidate has finished: from now on the stop may fire
   std::atomic<int64_t> evaluated;  // positions evaluated by every worker, as far as reported
+  Search_progress* progress;       // told of every candidate (may be null)
 };
 
 // One worker of the search: the calling thread is worker 0, the others run on threads started
@@ -73,6 +74,7 @@ struct Worker {
   bool measured;      // the time was measured after a candidate in this iteration
   int64_t elapsed;    // the time measured after its last finished candidate
   int64_t evaluated;  // an extra worker: the positions it evaluated in the iteration
+  int deepest;        // an extra worker: the deepest level its search reached in the iteration
 };
 
 // What an extra worker keeps from one iteration to the next: a table as large as the program's
@@ -83,7 +85,8 @@ struct Worker_slot {
   int32_t stored;
 };
 Worker_slot
-    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made when first needed
+    worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made ahead of a search
+                                    // (make_worker_tables) or when it first needs them
 
 // The stop test inside the search: a decision already taken (a mate, or the stop in another
 // worker), then, once a candidate has finished, the stop flag, the node limit over every worker
@@ -108,6 +111,11 @@ bool limits_passed(void* context) {
     shared.abandon.store(true, std::memory_order_relaxed);
   }
   return passed;
+}
+
+// The place (from 1) of a candidate in its iteration's order.
+int index_of(const Shared& shared, const Candidate& candidate) {
+  return int(&candidate - shared.candidates) + 1;
 }
 
 // Raises the shared best to `value` unless a worker already raised it further.
@@ -138,6 +146,10 @@ void search_candidates(Shared& shared, Worker& worker, int first) {
     index = -1;
 
     // 2. The search, against the best value any worker has found so far.
+    if (shared.progress != nullptr) {
+      const int number = index_of(shared, candidate);
+      shared.progress->candidate_started(shared.depth, *candidate.move, number);
+    }
     const int32_t bound = shared.best.load(std::memory_order_relaxed);
     best_values(0) = bound;
     const int32_t value =
@@ -188,6 +200,7 @@ void run_extra_worker(Shared& shared, Worker& worker, Worker_slot& slot) {
   worker_table = slot.table;
   shared_root_bound = &shared.best;
   hashed_boards = slot.stored;
+  deepest_level = 0;
   if (shared.depth != 2) slot.table->clear_hash_table();
   clear_killers();
   best_values(-1) = 31999;
@@ -198,6 +211,7 @@ void run_extra_worker(Shared& shared, Worker& worker, Worker_slot& slot) {
   search_candidates(shared, worker, -1);
   disarm_search_stop();
   worker.evaluated = positions_evaluated;
+  worker.deepest = deepest_level;
   slot.stored = hashed_boards;
   worker_table = nullptr;
   shared_root_bound = nullptr;
@@ -255,7 +269,8 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   shared.limits = &limits;
   shared.side = side;
   shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
-  std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0});
+  shared.progress = progress;
+  std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0, 0});
   workers[0].reported = positions_evaluated;
   for (int w = 1; w < wanted; ++w) {
     Worker_slot& slot = worker_slots[w - 1];
@@ -274,6 +289,8 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   threads.reserve(size_t(wanted - 1));
   int started = 0;  // the most extra workers an iteration of this search started
   arm_search_stop(nullptr, nullptr);
+  deepest_level = 0;
+  int selective_depth = 0;  // the deepest level of every worker and iteration so far
   if (wanted > 1) shared_root_bound = &shared.best;
 
   for (int i = 1; i <= limits.max_depth; ++i) {
@@ -317,7 +334,11 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     threads.clear();
 
     // The extra workers' counts join the calling thread's, and the latest time measured stands.
-    for (int w = 1; w <= extra; ++w) positions_evaluated += workers[w].evaluated;
+    for (int w = 1; w <= extra; ++w) {
+      positions_evaluated += workers[w].evaluated;
+      selective_depth = std::max(selective_depth, workers[w].deepest);
+    }
+    selective_depth = std::max(selective_depth, deepest_level);
     shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
     workers[0].reported = positions_evaluated;
     bool measured = false;
@@ -343,7 +364,8 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     // 4. When to stop.
     if (root->value >= FORCED_VALUE || root->value <= -FORCED_VALUE) stop = true;
     if (progress != nullptr)
-      progress->iteration_finished({i, root, outcome.cut_short, elapsed, positions_evaluated});
+      progress->iteration_finished(
+          {i, root, outcome.cut_short, elapsed, positions_evaluated, selective_depth});
     if (3 * elapsed > limits.limit) break;
     if (stop) break;
   }
@@ -352,6 +374,32 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   outcome.positions_stored = hashed_boards;
   for (int w = 1; w <= started; ++w) outcome.positions_stored += worker_slots[w - 1].stored;
   return outcome;
+}
+
+bool make_worker_tables(int threads, int32_t entries) {
+  const int wanted = std::clamp(threads, 1, MAX_WORKERS);
+  // 1. The tables still missing, all of them before any slot changes.
+  std::vector<Hash_table*> made(size_t(wanted - 1), nullptr);
+  bool enough = true;
+  for (int w = 1; w < wanted && enough; ++w) {
+    const Hash_table* held = worker_slots[w - 1].table;
+    if (held != nullptr && held->entry_count == entries) continue;
+    made[size_t(w - 1)] = try_new_hash_table(entries);
+    enough = made[size_t(w - 1)] != nullptr;
+  }
+  if (!enough) {
+    for (Hash_table* table : made) delete table;
+    return false;
+  }
+  // 2. Into their slots; the slots of workers beyond give their tables back.
+  for (int w = 1; w < MAX_WORKERS; ++w) {
+    Worker_slot& slot = worker_slots[w - 1];
+    Hash_table* replacement = w < wanted ? made[size_t(w - 1)] : nullptr;
+    if (w < wanted && replacement == nullptr) continue;  // the table held serves
+    delete slot.table;
+    slot = {replacement, 0};
+  }
+  return true;
 }
 
 Move_elem* choose_among_best(Move_elem* root) {

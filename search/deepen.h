@@ -33,14 +33,19 @@ struct Iteration_report {
   bool cut_short;         // candidates were dropped or abandoned
   int64_t elapsed;        // milliseconds since the move began
   int64_t positions;      // positions evaluated so far in this search
+  int selective_depth = 0;  // the deepest level any worker's search has reached so far
 };
 
-// Progress of a computer move.  One virtual call per iteration, never per node.
+// Progress of a computer move.  One virtual call per iteration or per root candidate, never
+// per node.
 class Search_progress {
  public:
   virtual void library_move_chosen() {}
   virtual void search_started() {}
   virtual void iteration_finished(const Iteration_report&) {}
+  // A root candidate's search begins: the iteration's depth, the move and its place (from 1) in
+  // the iteration's order.  With several workers it is called from each worker's thread.
+  virtual void candidate_started(int /*depth*/, const Move_elem& /*move*/, int /*number*/) {}
 
  protected:
   ~Search_progress() = default;
@@ -63,6 +68,11 @@ struct Search_outcome {
 // time: the extra workers' tables belong to the module.
 Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
                       Search_progress* progress);
+// Makes the tables of the extra workers of a search by `threads` workers ahead of the search,
+// each of `entries` entries, and gives back those of workers beyond them; the workers' tables
+// are otherwise made by the first search that needs them.  When memory for a table cannot be
+// had, nothing changes and the answer is false; the program goes on either way.
+bool make_worker_tables(int threads, int32_t entries);
 // Picks uniformly among the leading moves that share the best value.
 Move_elem* choose_among_best(Move_elem* root);
 // Returns a root list to the move pool with every reply list it still holds.

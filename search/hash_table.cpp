@@ -9,6 +9,12 @@
 thread_local constinit int32_t hashed_boards = 0;
 
 Hash_table::Hash_table(int32_t count) {
+  if (!build(count)) out_of_memory();
+}
+
+Hash_table::Hash_table(int32_t count, const std::nothrow_t&) { build(count); }
+
+bool Hash_table::build(int32_t count) {
   // 1. Empty buckets and counters; the masks are built the way the hash folds: fifteen doublings.
   for (Hash_elem*& bucket : buckets) bucket = nullptr;
   free_list = nullptr;
@@ -22,12 +28,13 @@ Hash_table::Hash_table(int32_t count) {
   // 2. Every entry exists from start-up, so the search never allocates; one block holds them all.
   entry_count = count > 0 ? count : 1;
   entries = new (std::nothrow) Hash_elem[size_t(entry_count)];
-  if (entries == nullptr) out_of_memory();
+  if (entries == nullptr) return false;
   for (int32_t i = 0; i < entry_count; ++i) {
     entries[i].key.clear_hash_board();
     entries[i].next = free_list;
     free_list = &entries[i];
   }
+  return true;
 }
 
 Hash_table::~Hash_table() { delete[] entries; }
@@ -35,6 +42,19 @@ Hash_table::~Hash_table() { delete[] entries; }
 Hash_table* new_hash_table(int32_t count) {
   Hash_table* table = new (std::nothrow) Hash_table(count);
   if (table == nullptr) out_of_memory();
+  return table;
+}
+
+Hash_table* try_new_hash_table(int32_t count) {
+  // A new-handler (the front-ends install one that ends the program) would be called before a
+  // failing allocation gives up; it stays out of the way of these two.
+  const std::new_handler handler = std::set_new_handler(nullptr);
+  Hash_table* table = new (std::nothrow) Hash_table(count, std::nothrow);
+  if (table != nullptr && table->entries == nullptr) {
+    delete table;
+    table = nullptr;
+  }
+  std::set_new_handler(handler);
   return table;
 }
 

@@ -2,6 +2,7 @@
 // front-end asks for another count), all allocated when the table is built.
 #pragma once
 #include <cstdint>
+#include <new>
 #include "board/hash_board.h"
 
 struct Hash_elem {
@@ -25,18 +26,25 @@ struct Hash_table {
 
   // Empty buckets, all `count` entries on the free list; ends the program if memory fails.
   explicit Hash_table(int32_t count = HASH_ENTRIES);
+  // The same, but a block of entries that cannot be had leaves `entries` null instead.
+  Hash_table(int32_t count, const std::nothrow_t&);
   ~Hash_table();
   Hash_table(const Hash_table&) = delete;
   Hash_table& operator=(const Hash_table&) = delete;
   void hash_store(const Hash_board& key, int16_t value, int8_t level, int32_t bound);
   bool hash_probe(const Hash_board& key, int32_t* value, int16_t level, int32_t bound, int8_t side) const;
   void clear_hash_table();
+
+ private:
+  bool build(int32_t count);  // the buckets and the block of entries; false when memory fails
 };
 
 bool same_position(const Hash_elem& entry, const Hash_board& key);
 
 // The table on the heap, whole or not at all: the program ends if memory runs out.
 Hash_table* new_hash_table(int32_t count = HASH_ENTRIES);
+// The same, but null when memory for it cannot be had; the program goes on either way.
+Hash_table* try_new_hash_table(int32_t count);
 // Replaces the one table by an empty one of `count` entries (the old one is released first).
 void rebuild_hash_table(int32_t count);
 

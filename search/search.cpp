@@ -20,6 +20,7 @@ int32_t& best_values(int level) { return best_values_store[level + 1]; }
 
 thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
 thread_local constinit const std::atomic<int32_t>* shared_root_bound = nullptr;  // null: alone
+thread_local constinit int deepest_level = 0;
 
 // The table this thread's nodes probe and store.
 static Hash_table& search_table() { return worker_table != nullptr ? *worker_table : *hash_table; }
@@ -87,6 +88,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   // 0. A search told to stop unwinds at once; the test is asked only now and then.
   if (--search_stop.countdown <= 0) poll_search_stop();
   if (search_stop.stopped) return 0;
+  if (L > deepest_level) deepest_level = L;
 
   // 1. Copy and make: a private Board from the pool, so nothing is ever unmade.
   Board* position = new_board();

@@ -46,6 +46,10 @@ extern thread_local constinit Hash_table* worker_table;
 // search takes it up as its bound between replies.  Null (every thread's start): a lone search.
 extern thread_local constinit const std::atomic<int32_t>* shared_root_bound;
 
+// ---- The deepest level this thread's search has reached (check extensions included); whoever
+// starts a search sets it to 0.
+extern thread_local constinit int deepest_level;
+
 // ---- The search.  Plays `move` on a private copy of `parent` and returns the value of the
 // position reached for `side` (the computer's side), searched to `max_depth` with the one-sided
 // cut-off at `bound`.  At level 1 it keeps the sorted replies in move.replies for the next

@@ -25,6 +25,14 @@ using test_support::run_game_in;
 
 constexpr int64_t ANSWER_MS = 10000;  // generous bound for an answer that should come at once
 
+// The engine under test is built with a sanitizer: it runs several times slower, needs far more
+// address space than any limit allows, and several times the memory of its tables.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // The words of a line.
 std::vector<std::string> words_of(const std::string& line) {
   std::vector<std::string> words;
@@ -102,7 +110,7 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
   engine().send("uci");
   const std::vector<std::string> lines = engine().read_until("uciok", ANSWER_MS);
   const std::vector<std::string> expected = {
-      "id name Kestran",
+      "id name Kestran " KESTRAN_VERSION,
       "id author the Kestran developers",
       "option name OwnBook type check default true",
       "option name BookFile type string default openlibr.bok",
@@ -112,6 +120,9 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Threads type spin default 1 min 1 max " +
           std::to_string(std::max(1u, std::thread::hardware_concurrency())),
       "option name Search type combo default Strong var Strong var Classic",
+      "option name Ponder type check default false",
+      "option name MultiPV type spin default 1 min 1 max 16",
+      "option name Clear Hash type button",
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -630,3 +641,430 @@ TEST_F(Uci, FourThreadsKeepTheRulesOfOne) {
   EXPECT_EQ(ask("setoption name Threads value 0").size(), 1u);
 }
 
+namespace {
+
+// The pv of the last info line before bestmove (empty when that line has none).
+std::vector<std::string> last_pv(const std::vector<std::string>& lines) {
+  for (size_t i = lines.size(); i-- > 0;) {
+    if (lines[i].rfind("info ", 0) != 0 || lines[i].rfind("info string", 0) == 0) continue;
+    const std::vector<std::string> words = words_of(lines[i]);
+    const auto pv = std::find(words.begin(), words.end(), "pv");
+    return pv == words.end() ? std::vector<std::string>{}
+                             : std::vector<std::string>(pv + 1, words.end());
+  }
+  return {};
+}
+
+// The ponder move of the bestmove line that ends the lines, empty when there is none.
+std::string ponder_move(const std::vector<std::string>& lines) {
+  if (lines.empty()) return "";
+  const std::vector<std::string> words = words_of(lines.back());
+  return words.size() == 4 && words[2] == "ponder" ? words[3] : "";
+}
+
+// The position line with moves appended.
+std::string with_moves(const std::string& position, const std::string& moves) {
+  return position + (position.find(" moves") == std::string::npos ? " moves " : " ") + moves;
+}
+
+}  // namespace
+
+// ---- Whole lines, ponder moves and the figures of the info lines.
+
+// Under both searches, over positions where many moves share the best value and several seeds,
+// so that the classic search's draw picks another than the first: the last info line before bestmove begins with the move played, its
+// second move is the ponder move, and the ponder move is legal after the move played.  Every
+// depth line carries seldepth (never below the depth) and hashfull (per mille).
+TEST_F(Uci, LastLineBeginsWithTheMovePlayedAndItsReplyIsThePonderMove) {
+  without_book();
+  const char* const positions[] = {
+      "position fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1",  // the rook wins wherever it goes
+      "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1",   // bare kings: every move draws
+      "position fen 7k/8/8/8/8/8/8/KQ6 w - - 0 1",
+      "position startpos moves e2e4 e7e5 g1f3 b8c6",
+  };
+  int redrawn = 0;  // searches whose draw picked another move than the first line's
+  for (const char* search_kind : {"Classic", "Strong"})
+  for (const char* threads : {"1", "3"}) {
+    EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+    EXPECT_TRUE(ask(std::string("setoption name Threads value ") + threads).empty());
+    for (const char* position : positions) {
+      for (const char* seed : {"1", "3", "4"}) {
+        EXPECT_TRUE(ask(std::string("setoption name Seed value ") + seed).empty());
+        for (const char* go : {"go depth 1", "go depth 3", "go movetime 150"}) {
+          const std::vector<std::string> lines = search(position, go);
+          const std::string context = std::string(position) + " " + go + " seed " + seed;
+          const std::vector<std::string> pv = last_pv(lines);
+          ASSERT_FALSE(pv.empty()) << context;
+          EXPECT_EQ(pv[0], best_move(lines)) << context;
+          if (pv.size() > 1) {
+            EXPECT_EQ(pv[1], ponder_move(lines)) << context;
+          }
+          if (!ponder_move(lines).empty()) {
+            const std::string both = best_move(lines) + " " + ponder_move(lines);
+            EXPECT_TRUE(ask(with_moves(position, both)).empty()) << context;
+          }
+          int depth_lines = 0;
+          for (const std::string& line : lines) {
+            if (line.rfind("info depth", 0) != 0 || field(line, "pv").empty()) continue;
+            ++depth_lines;
+            EXPECT_GE(std::stoi(field(line, "seldepth")), std::stoi(field(line, "depth"))) << line;
+            const int hashfull = std::stoi(field(line, "hashfull"));
+            EXPECT_TRUE(hashfull >= 0 && hashfull <= 1000) << line;
+          }
+          const std::string last = last_depth_line(lines);
+          if (depth_lines >= 2 && field(lines[lines.size() - 3], "depth") == field(last, "depth") &&
+              field(lines[lines.size() - 3], "pv") != field(last, "pv"))
+            ++redrawn;
+        }
+      }
+    }
+  }
+  EXPECT_GT(redrawn, 0) << "no search drew another move than its line's";
+}
+
+// A search that runs past a second reports the root move under search and its number.
+TEST_F(Uci, LongSearchesReportTheRootMoveUnderSearch) {
+  without_book();
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  const std::vector<std::string> lines = search(position, "go movetime 2500");
+  int reported = 0;
+  for (const std::string& line : lines) {
+    if (field(line, "currmove").empty()) continue;
+    ++reported;
+    const int number = std::stoi(field(line, "currmovenumber"));
+    EXPECT_TRUE(number >= 1 && number <= 40) << line;
+    EXPECT_TRUE(ask(with_moves(position, field(line, "currmove"))).empty()) << line;
+  }
+  EXPECT_GT(reported, 0);
+  // A short search says nothing of the kind.
+  for (const std::string& line : search(position, "go depth 3"))
+    EXPECT_TRUE(field(line, "currmove").empty()) << line;
+}
+
+// ---- Pondering.
+
+// go ponder searches without end and holds its clock back; ponderhit starts the clock, and the
+// go line's limits count from then: a move time of 600 ms (less the overhead) is spent after the
+// ponderhit however long the pondering ran.  stop while pondering gives bestmove at once, and a
+// pondering search that has reached its depth waits for ponderhit.
+TEST_F(Uci, PonderhitStartsTheClockAndStopEndsPondering) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name Ponder value true").empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  struct Case {
+    const char* go;
+    int64_t least_ms, most_ms;  // when bestmove comes, counted from ponderhit
+  };
+  const Case cases[] = {
+      {"go ponder movetime 600", 400, 600 + 400},
+      {"go ponder wtime 3000 btime 3000", 0, 3000},
+      {"go ponder depth 2", 0, 400},
+  };
+  for (const Case& c : cases) {
+    engine().send(position);
+    engine().send(c.go);
+    std::string line;
+    std::vector<std::string> seen;
+    const int64_t until = now_ms() + 1000;
+    while (now_ms() < until && engine().read_line(&line, until - now_ms())) seen.push_back(line);
+    for (const std::string& l : seen) EXPECT_NE(l.rfind("bestmove", 0), 0u) << c.go << ": " << l;
+    const int64_t hit = now_ms();
+    engine().send("ponderhit");
+    std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+    const int64_t took = now_ms() - hit;
+    EXPECT_GE(took, c.least_ms) << c.go;
+    EXPECT_LE(took, c.most_ms) << c.go;
+    seen.insert(seen.end(), lines.begin(), lines.end());
+    const std::vector<std::string> pv = last_pv(seen);
+    ASSERT_FALSE(pv.empty()) << c.go;
+    EXPECT_EQ(pv[0], best_move(seen)) << c.go;
+    EXPECT_TRUE(ask(with_moves(position, best_move(seen))).empty()) << c.go;
+  }
+  engine().send(position);
+  engine().send("go ponder wtime 60000 btime 60000");
+  usleep(300000);
+  const int64_t start = now_ms();
+  engine().send("stop");
+  const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+  EXPECT_LE(now_ms() - start, 100 + 400);
+  EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty());
+  // ponderhit with nothing to ponder is ignored.
+  EXPECT_TRUE(ask("ponderhit").empty());
+}
+
+// ---- searchmoves and mate.
+
+// Only the listed root moves are searched, the library is not asked, a move that is no move
+// there is reported, and a list with no legal move searches them all.
+TEST_F(Uci, SearchmovesKeepsTheSearchToTheListedMoves) {
+  std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/openlibr.bok",
+                             dir_ + "/openlibr.bok");
+  struct Case {
+    const char* go;
+    std::vector<std::string> allowed;  // empty: any legal move
+    size_t reports;                    // info string lines
+  };
+  const Case cases[] = {
+      {"go depth 4 searchmoves a2a3 h2h4", {"a2a3", "h2h4"}, 0},
+      {"go searchmoves g1h3 depth 3", {"g1h3"}, 0},
+      {"go movetime 200 searchmoves b1a3 e2e5 b2b3", {"b1a3", "b2b3"}, 1},
+      {"go depth 2 searchmoves e2e5 e1e2", {}, 3},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = search("position startpos", c.go);
+    const std::string move = best_move(lines);
+    size_t reports = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("info string", 0) == 0) ++reports;
+      EXPECT_NE(line, "info string book move") << c.go;
+      const std::string pv = field(line, "pv");
+      if (!pv.empty() && !c.allowed.empty()) {
+        EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), pv), c.allowed.end()) << line;
+      }
+    }
+    EXPECT_EQ(reports, c.reports) << c.go;
+    if (!c.allowed.empty()) {
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), move), c.allowed.end()) << c.go;
+    }
+    EXPECT_TRUE(ask("position startpos moves " + move).empty()) << c.go << ": " << move;
+  }
+}
+
+// go mate N searches at most 2N - 1 plies and stops at the mate, under either search: the rook
+// mates in two (its king helping), and not in one.
+TEST_F(Uci, GoMateStopsAtTheMate) {
+  without_book();
+  const std::string problem = "position fen 1k6/8/1K6/8/8/8/8/2R5 w - - 0 1";
+  for (const char* search_kind : {"Classic", "Strong"}) {
+    EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+    std::vector<std::string> lines = search(problem, "go mate 2");
+    EXPECT_EQ(field(last_depth_line(lines), "mate"), "2") << search_kind;
+    EXPECT_LE(std::stoi(field(last_depth_line(lines), "depth")), 3) << search_kind;
+    EXPECT_TRUE(ask(with_moves(problem, best_move(lines))).empty());
+    // No mate in one there: one ply and a legal move; the limit holds with a depth given too.
+    lines = search(problem, "go mate 1");
+    EXPECT_EQ(field(last_depth_line(lines), "depth"), "1") << search_kind;
+    EXPECT_TRUE(ask(with_moves(problem, best_move(lines))).empty());
+    lines = search("position startpos", "go mate 3 depth 2");
+    EXPECT_EQ(field(last_depth_line(lines), "depth"), "2") << search_kind;
+  }
+}
+
+// Under the strong search MultiPV 3 gives, at every depth, three lines with distinct first moves
+// in value order, the best first; the move played is the first line's.
+TEST_F(Uci, MultiPvGivesTheBestLinesInValueOrder) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name MultiPV value 3").empty());
+  for (const char* position : {"position startpos",
+                               "position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1"}) {
+    const std::vector<std::string> lines = search(position, "go depth 8");
+    std::vector<std::string> depth_lines;
+    for (const std::string& line : lines)
+      if (line.rfind("info depth 8 ", 0) == 0 && !field(line, "pv").empty()) depth_lines.push_back(line);
+    ASSERT_EQ(depth_lines.size(), 3u) << position;
+    auto value = [](const std::string& line) {
+      return field(line, "mate").empty() ? std::stoi(field(line, "cp"))
+                                         : 100000 / std::stoi(field(line, "mate"));
+    };
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(field(depth_lines[k], "multipv"), std::to_string(k + 1)) << depth_lines[k];
+      if (k > 0) {
+        EXPECT_GE(value(depth_lines[k - 1]), value(depth_lines[k])) << depth_lines[k];
+      }
+    }
+    EXPECT_NE(field(depth_lines[0], "pv"), field(depth_lines[1], "pv"));
+    EXPECT_NE(field(depth_lines[1], "pv"), field(depth_lines[2], "pv"));
+    EXPECT_NE(field(depth_lines[0], "pv"), field(depth_lines[2], "pv"));
+    EXPECT_EQ(field(depth_lines[0], "pv"), best_move(lines));
+  }
+  // Back to the classic search, MultiPV goes back to one line.
+  EXPECT_EQ(ask("setoption name Search value Classic").size(), 1u);
+}
+
+// ---- Tables, options and FEN reasons.
+
+// Threads and Hash build their tables when set, and readyok waits for them: the first go after
+// them answers within its move time (a generous margin for a loaded machine, more under a
+// sanitizer, whose tables are smaller too).
+TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
+  without_book();
+  const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  const int64_t margin = SANITIZED ? 1500 : 400;
+  EXPECT_TRUE(ask("setoption name Threads value " + std::to_string(threads)).empty());
+  EXPECT_TRUE(ask(std::string("setoption name Hash value ") + (SANITIZED ? "64" : "256")).empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* go : {"go movetime 100", "go movetime 100"}) {
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send(go);
+    const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+    EXPECT_LE(now_ms() - start, 100 + margin) << go;
+    EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty());
+  }
+  // Fewer workers, a smaller table: again at once.
+  EXPECT_TRUE(ask("setoption name Threads value 1").empty());
+  EXPECT_TRUE(ask("setoption name Hash value 16").empty());
+  engine().send(position);
+  const int64_t start = now_ms();
+  engine().send("go movetime 100");
+  EXPECT_EQ(best_move(engine().read_until("bestmove", ANSWER_MS)).size(), 4u);
+  EXPECT_LE(now_ms() - start, 100 + margin);
+}
+
+// Under an address-space limit, a Hash table (and the workers' tables) past it is refused with
+// one line, the old table and value kept, and the engine plays on.  The sanitizers need far
+// more address space than any limit allows; under them the allocator is told to give up on
+// blocks above 500 MB instead.
+TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
+  const bool sanitized = SANITIZED;
+  binary_ = dir_ + "/limited-engine";
+  std::ofstream(binary_)
+      << "#!/bin/sh\n"
+      << (sanitized ? "export ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1:"
+                      "max_allocation_size_mb=500\"\n"
+                      "export TSAN_OPTIONS=\"$TSAN_OPTIONS:allocator_may_return_null=1:"
+                      "max_allocation_size_mb=500\"\n"
+                    : "ulimit -v 800000\n")
+      << "exec '" << KESTRAN_UCI_BINARY << "'\n";
+  std::filesystem::permissions(binary_, std::filesystem::perms::owner_all);
+  without_book();
+  EXPECT_EQ(ask("setoption name Hash value 1024"),
+            std::vector<std::string>{
+                "info string setoption: no memory for tables of 1024 MB; Hash stays 6"});
+  EXPECT_EQ(field(last_depth_line(search("position startpos", "go depth 3")), "depth"), "3");
+  if (!sanitized && std::thread::hardware_concurrency() >= 3) {
+    // Under the classic search 300 MB fits, two more workers' tables of it do not (the strong
+    // search's workers share one table).
+    classic();
+    EXPECT_TRUE(ask("setoption name Hash value 300").empty());
+    EXPECT_EQ(ask("setoption name Threads value 3"),
+              std::vector<std::string>{"info string setoption: no memory for the tables of 3 "
+                                       "workers; Threads stays 1"});
+  }
+  const std::vector<std::string> lines = search("position startpos", "go movetime 200");
+  EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty());
+  engine().send("quit");
+  EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0);
+  // A sanitizer's allocator warns of each block it gave up on; nothing else may be written.
+  if (sanitized) {
+    std::istringstream errors(test_support::read_file(dir_ + "/errors.txt"));
+    std::string line;
+    while (std::getline(errors, line))
+      EXPECT_NE(line.find("Sanitizer failed to allocate 0x"), std::string::npos) << line;
+    std::ofstream(dir_ + "/errors.txt", std::ios::trunc);
+  }
+}
+
+// MultiPV belongs to the strong search: under the classic search a value above 1 is refused
+// with one line; Clear Hash and Ponder are taken silently.
+TEST_F(Uci, MultiPvAboveOneIsRefusedUnderTheClassicSearch) {
+  classic();
+  EXPECT_TRUE(ask("setoption name MultiPV value 1").empty());
+  EXPECT_EQ(ask("setoption name MultiPV value 3"),
+            std::vector<std::string>{"info string setoption: MultiPV above 1 needs the strong "
+                                     "search; the classic search gives one line"});
+  for (const char* line : {"setoption name MultiPV value 0", "setoption name MultiPV value 17",
+                           "setoption name Ponder value maybe"})
+    EXPECT_EQ(ask(line).size(), 1u) << line;
+  for (const char* line : {"setoption name Clear Hash", "setoption name Ponder value true",
+                           "setoption name ponder value FALSE"})
+    EXPECT_TRUE(ask(line).empty()) << line;
+}
+
+// A refused FEN names its fault: the count of ranks or of a rank's squares, a bad letter, a
+// pawn on the first or last rank only in a placement of the right shape.
+TEST_F(Uci, FenRefusalsNameTheFault) {
+  struct Case {
+    const char* fen;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"8/rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "the placement has nine ranks"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/ w - - 0 1", "the placement has nine ranks"},
+      {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "the placement has seven ranks"},
+      {"8/8/8/8/8/8/8/8/8/8/4k3/4K3 w - - 0 1", "the placement has twelve ranks"},
+      {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "rank 7 has nine squares"},
+      {"rnbqkbnr/pppppppp/8/8/44/8/PPPPPPPP/RNBQKBN w - - 0 1", "rank 1 has seven squares"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - - 0 1", "'X' is not a piece letter"},
+      {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "a pawn on rank 1"},
+      {"p3k3/8/8/8/8/8/8/4K3 w - - 0 1", "a pawn on rank 8"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = ask(std::string("position fen ") + c.fen);
+    ASSERT_EQ(lines.size(), 1u) << c.fen;
+    EXPECT_NE(lines[0].find(std::string("info string position fen: ") + c.reason),
+              std::string::npos)
+        << c.fen << " -> " << lines[0];
+  }
+}
+
+// ---- Debug commands.
+
+// d draws the board rank 8 first and gives the FEN with its counters; eval's total is the
+// static value for the side to move, which a depth-1 search reports, negated, for the move
+// that leads there.
+TEST_F(Uci, BoardAndStaticValue) {
+  classic();  // whose value at depth 1 is the static value after the best move
+  without_book();
+  EXPECT_TRUE(ask("position startpos moves e2e4 c7c5 g1f3").empty());
+  std::vector<std::string> expected = {
+      "8 r n b q k b n r", "7 p p . p p p p p",
+      "6 . . . . . . . .", "5 . . p . . . . .",
+      "4 . . . . P . . .", "3 . . . . . N . .",
+      "2 P P P P . P P P", "1 R N B Q K B . R",
+      "  a b c d e f g h", "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+      "Key: D6F93B68159B5C02"};
+  EXPECT_EQ(ask("d"), expected);
+  // The same position reached in another order has the same key (the pawn's double step
+  // gives no en passant capture here).
+  EXPECT_TRUE(ask("position startpos moves g1f3 c7c5 e2e4").empty());
+  expected[expected.size() - 2] =
+      "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq e3 0 2";
+  EXPECT_EQ(ask("d"), expected);
+  for (const char* position :
+       {"position startpos",
+        "position fen r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R w KQkq - 0 8",
+        "position fen 8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 b - - 0 1"}) {
+    const std::vector<std::string> lines = search(position, "go depth 1");
+    const std::string move = best_move(lines);
+    EXPECT_TRUE(ask(with_moves(position, move)).empty());
+    const std::vector<std::string> terms = ask("eval");
+    ASSERT_EQ(terms.size(), 4u) << position;
+    EXPECT_EQ(terms[3].rfind("Total ", 0), 0u);
+    const int searched = std::stoi(field(last_depth_line(lines), "cp"));
+    EXPECT_EQ(words_of(terms[3])[1], std::to_string(-searched)) << position << " " << move;
+  }
+  EXPECT_TRUE(ask("position startpos").empty());
+  const std::vector<std::string> start = ask("eval");
+  ASSERT_EQ(start.size(), 4u);
+  EXPECT_EQ(start[0], "Material     0");
+  EXPECT_EQ(start[1], "Pawn files   0");
+}
+
+// ---- The benchmark.
+
+// The count is the same from the command line and in a session whatever the options, and it is
+// the README's figure.
+TEST_F(Uci, BenchCountIsTheSameEveryTimeAndTheReadmeFigure) {
+  const Program_run run = test_support::run_tool(KESTRAN_UCI_BINARY, {"bench"}, dir_, 600);
+  EXPECT_EQ(run.status, 0);
+  const std::string key = "Nodes searched: ";
+  const size_t at = run.output.find(key);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::string count = words_of(run.output.substr(at + key.size(), 30))[0];
+  EXPECT_NE(run.output.find("\nNodes/second: "), std::string::npos) << run.output;
+  EXPECT_TRUE(ask("setoption name Hash value 1").empty());
+  EXPECT_TRUE(ask("setoption name Threads value 2").empty());
+  EXPECT_TRUE(ask("position startpos moves e2e4").empty());
+  engine().send("bench");
+  const std::vector<std::string> lines = engine().read_until("Nodes/second: ", 600000);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], key + count);
+  const std::string readme =
+      test_support::read_file(std::string(KESTRAN_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find(key + count + "\n"), std::string::npos)
+      << "README.md does not give the bench count " << count;
+  // The game stayed as it was.
+  EXPECT_EQ(ask("d").back(), "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+}

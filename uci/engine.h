@@ -6,3 +6,6 @@
 // Reads commands from `in` until `quit` or the end of the input; a search still running then is
 // stopped first.  Everything is written to standard output.
 void run_uci(std::istream& in);
+
+// `bench`: the benchmark's positions searched, then its count and speed on standard output.
+void run_uci_bench();

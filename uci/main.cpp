@@ -1,7 +1,8 @@
 // The UCI engine: its global objects, then the protocol on standard input and output until
-// `quit` or the end of the input.
+// `quit` or the end of the input (or, given `bench`, the benchmark alone).
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "board/board.h"
 #include "library/opening_library.h"
@@ -16,7 +17,12 @@ Opening_library opening_library;            // empty until the BookFile option's
 Hash_table* hash_table = new_hash_table();  // the console's table until the Hash option says more
 Board game_board;                           // the position the GUI set up
 
-int main() {
+// `kestran-uci bench` runs the benchmark and ends; otherwise the protocol.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "bench") {
+    run_uci_bench();
+    return 0;
+  }
   start_uci_game();
   run_uci(std::cin);
   return 0;
