@@ -244,12 +244,14 @@ int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& ta
         score += sign * knight_term(board, q, piece);
       }
 
-      if (piece & KING_MASK)
+      if (!(piece & KING_MASK)) {
+        if (owner == op)
+          score += capture_term(board, me, op, q, piece, bit, targets, target_count);
+        else
+          score += threat_term(board, me, op, piece, bit, threats);
+      } else {
         score += -8 * sign * attacks_around_king(board, 1 - owner, bit, file, rank);
-      else if (owner == op)
-        score += capture_term(board, me, op, q, piece, bit, targets, target_count);
-      else
-        score += threat_term(board, me, op, piece, bit, threats);
+      }
     }
   }
   return score;
