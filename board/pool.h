@@ -47,8 +47,9 @@ class Pool {
 
  private:
   // The list is empty: up to a batch from the reserve, otherwise one record from the heap.  The
-  // first time in a thread this also arranges the list's return when the thread ends.
-  static T* refill() {
+  // first time in a thread this also arranges the list's return when the thread ends.  Kept out
+  // of line, so that take() stays a few instructions wherever it is inlined.
+  [[gnu::noinline]] static T* refill() {
     static_cast<void>(&keeper);
     {
       const std::lock_guard<std::mutex> hold(reserve_mutex);
