@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,21 +13,16 @@
 #include "board/attacks.h"
 #include "board/piece_values.h"
 #include "board/platform.h"
+#include "board/pool.h"
 #include "board/zobrist.h"
 
 namespace {
 
 thread_local constinit Board* board_pool = nullptr;  // this thread's free records, via next_free
+Board*& board_pool_list() { return board_pool; }
 
-constexpr int RESERVE_BATCH = 8;  // records a thread whose pool ran dry takes from the reserve
-std::mutex reserve_mutex;         // guards `reserve`; taken only when a pool is empty or handed in
-Board* reserve = nullptr;         // records given back by threads, chained through next_free
-
-// A thread's pool goes to the reserve when the thread ends, so that nothing is lost with it.
-struct Pool_keeper {
-  ~Pool_keeper() { release_board_pool(); }
-};
-thread_local Pool_keeper pool_keeper;
+// A thread whose pool ran dry takes up to 8 records from the shared reserve.
+using Board_pool = Pool<Board, &Board::next_free, board_pool_list, 8>;
 
 // The 64 playing squares in square order: files a to h, ranks 1 to 8 within each file.
 template <typename F>
@@ -217,47 +210,11 @@ void remove_piece_location(Board& board, int side, int16_t square) {
   } while (entry[-1] != 0);
 }
 
-Board* new_board() {
-  if (board_pool != nullptr) {
-    Board* board = board_pool;
-    board_pool = board->next_free;
-    return board;
-  }
-  // The pool is empty: up to a batch from the reserve, otherwise a record from the heap.  The
-  // first time in a thread this also arranges the pool's return when the thread ends.
-  static_cast<void>(&pool_keeper);
-  {
-    const std::lock_guard<std::mutex> hold(reserve_mutex);
-    if (reserve != nullptr) {
-      Board* batch = reserve;
-      Board* last = batch;
-      for (int taken = 1; taken < RESERVE_BATCH && last->next_free != nullptr; ++taken)
-        last = last->next_free;
-      reserve = last->next_free;
-      last->next_free = nullptr;
-      board_pool = batch->next_free;
-      return batch;
-    }
-  }
-  Board* board = new (std::nothrow) Board();
-  if (board == nullptr) out_of_memory();
-  return board;
-}
+Board* new_board() { return Board_pool::take(); }
 
-void release_board_pool() {
-  if (board_pool == nullptr) return;
-  Board* last = board_pool;
-  while (last->next_free != nullptr) last = last->next_free;
-  const std::lock_guard<std::mutex> hold(reserve_mutex);
-  last->next_free = reserve;
-  reserve = board_pool;
-  board_pool = nullptr;
-}
+void release_board_pool() { Board_pool::hand_in(); }
 
-void free_board(Board* board) {
-  board->next_free = board_pool;
-  board_pool = board;
-}
+void free_board(Board* board) { Board_pool::give(board); }
 
 bool board_is_consistent(const Board& board, const char** why) {
   auto fail = [why](const char* reason) {

@@ -100,9 +100,9 @@ int32_t pawn_structure_formula(const int32_t pawns[2][10]);
 void replace_piece_location(Board& board, int side, int16_t old_square, int16_t new_square);
 void remove_piece_location(Board& board, int side, int16_t square);
 
-// ---- Board pool: records are reused, never given back to the heap.  Each thread has its own
-// pool; records a thread gives back (when it ends, or on request) wait in a shared reserve for
-// the next thread that runs dry.
+// ---- Board pool (a board/pool.h Pool): records are reused, never given back to the heap.  Each
+// thread has its own pool; records a thread gives back (when it ends, or on request) wait in a
+// shared reserve for the next thread that runs dry.
 Board* new_board();
 void free_board(Board* board);
 void release_board_pool();  // hands this thread's whole pool to the shared reserve

@@ -1,7 +1,8 @@
 // Static evaluation.  Every term is summed from the view of the side to move and the total is
 // negated at the end when the caller asked for the other side.  The function reads only data that
 // make_move keeps up to date in the Board and allocates nothing: the captures it weighs live in a
-// small fixed array on the stack.
+// small fixed array on the stack.  Each numbered step below is one helper; the piece terms of
+// step 5 are counted from their owner's view and turned to the side to move's by the caller.
 #include "eval/evaluate.h"
 
 #include "board/occupancy.h"
@@ -21,14 +22,43 @@ struct Target {
 // Room for one target per square a piece list can hold (16 when a side has no king).
 constexpr int MAX_TARGETS = 16;
 
+// The two worst threats against the side to move, gathered by the pass over the pieces (step 5).
+struct Threats {
+  int32_t loss1 = 0, loss2 = 0;      // largest and second largest threat to the side to move
+  int16_t killer1 = 0, killer2 = 0;  // the attacking piece codes of those two threats
+};
+
 // The squares d4, d5, e4, e5 whose control is rewarded.
 constexpr int16_t centre_squares[4] = {65, 66, 77, 78};
 
-// Castling term of one side: a castled king is best, a right still held is worth a little.
+// 2. Centre control: every attack on d4, d5, e4, e5 is worth 4.
+int32_t centre_control(const Board& board, int me, int op) {
+  int32_t score = 0;
+  for (int16_t q : centre_squares) {
+    const int bit = occupancy_tables.bit_of_square[q];
+    score +=
+        4 * entry_count(board.attack_map[me][bit]) - 4 * entry_count(board.attack_map[op][bit]);
+  }
+  return score;
+}
+
+// 3. Castling term of one side: a castled king is best, a right still held is worth a little.
 int32_t castling_term(const Board& board, int side) {
   if (board.castled[side]) return 70;
   if (board.can_castle[side][QUEEN_SIDE] || board.can_castle[side][KING_SIDE]) return 20;
   return 0;
+}
+
+// 4. Material, with a bonus for the side ahead that grows as the side behind runs short.
+int32_t material_term(const Board& board, int me, int op) {
+  const int32_t mine = board.total_piece_value[me];
+  const int32_t theirs = board.total_piece_value[op];
+  int32_t score = mine - theirs;
+  if (mine > theirs)
+    score += ((mine - theirs) * (4050 - theirs)) >> 12;
+  else
+    score -= ((theirs - mine) * (4050 - mine)) >> 12;
+  return score;
 }
 
 // True when every cell strictly between `from` and `to`, walking in steps of `step`, is empty.
@@ -36,6 +66,47 @@ bool clear_between(const Board& board, int from, int to, int step) {
   for (int q = from + step; q != to; q += step)
     if (board.squares[q] != EMPTY) return false;
   return true;
+}
+
+// 5a. Rooks: open and half-open files, and two rooks guarding each other.  `first_rook` is the
+// square of the owner's first rook met, 0 until then.
+int32_t rook_term(const Board& board, int owner, int16_t q, int file, int rank,
+                  int16_t& first_rook) {
+  int32_t score = 0;
+  if (board.pawn_structure[owner][file] == 0)
+    score += board.pawn_structure[1 - owner][file] == 0 ? 30 : 25;
+  const int16_t other = first_rook;
+  if (other != 0) {
+    if (file_table[other] == file) {
+      const int step = (q > other) ? 1 : -1;
+      if (clear_between(board, other, q, step)) score += 30;
+    } else if (rank_table[other] == rank) {
+      const int step = (q > other) ? 12 : -12;
+      if (clear_between(board, other, q, step)) score += 15;
+    }
+  } else {
+    first_rook = q;
+  }
+  return score;
+}
+
+// 5b. Bishops: mobility along the diagonals, counting a capture of an enemy piece, and a penalty
+// for a bishop still on its home square.
+int32_t bishop_term(const Board& board, int owner, int16_t q, int16_t piece) {
+  const int16_t enemy_mask = (owner == WHITE) ? BLACK_MASK : WHITE_MASK;
+  int32_t mobility = 0;
+  for (int step : diagonal_offsets) {
+    int t = q + step;
+    while (board.squares[t] == EMPTY) {
+      ++mobility;
+      t += step;
+    }
+    if (board.squares[t] & enemy_mask) ++mobility;
+  }
+  int32_t score = 4 * mobility;
+  if (piece == WHITE_BISHOP && (q == C1 || q == F1)) score -= 20;
+  if (piece == BLACK_BISHOP && (q == C8 || q == F8)) score -= 20;
+  return score;
 }
 
 // True when no enemy pawn can ever drive the knight off: starting on the two neighbouring files
@@ -49,44 +120,111 @@ bool knight_outpost_safe(const Board& board, int left, int right, int step, int1
   return true;
 }
 
-}  // namespace
-
-int32_t evaluate_position(const Board& board, int side) {
-  const int me = board.side_to_move;
-  const int op = 1 - me;
-  // An amount counted for a colour is added when that colour is to move, subtracted otherwise.
-  const int32_t for_white = (me == WHITE) ? 1 : -1;
-
-  // 1. Count the call; the pawn files are scored from White's view, so turn them round for Black.
-  ++positions_evaluated;
-  int32_t score = for_white * board.pawn_structure_value;
-
-  // 2. Centre control: every attack on d4, d5, e4, e5 is worth 4.
-  for (int16_t q : centre_squares) {
-    const int bit = occupancy_tables.bit_of_square[q];
-    score += 4 * entry_count(board.attack_map[me][bit]) - 4 * entry_count(board.attack_map[op][bit]);
+// 5c. Knights: a bonus for one with an enemy pawn one or two squares in front of it and no enemy
+// pawn ahead on a neighbouring file to drive it away; a penalty for one at home.
+int32_t knight_term(const Board& board, int16_t q, int16_t piece) {
+  int32_t score = 0;
+  if (piece == WHITE_KNIGHT) {
+    if (board.squares[q + 1] == BLACK_PAWN || board.squares[q + 2] == BLACK_PAWN) {
+      if (knight_outpost_safe(board, q - 11, q + 13, +1, BLACK_PAWN)) score += 50;
+    }
+    if (q == B1 || q == G1) score -= 20;
+  } else {
+    if (board.squares[q - 1] == WHITE_PAWN || board.squares[q - 2] == WHITE_PAWN) {
+      if (knight_outpost_safe(board, q - 13, q + 11, -1, WHITE_PAWN)) score += 50;
+    }
+    if (q == B8 || q == G8) score -= 20;
   }
+  return score;
+}
 
-  // 3. Castling.
-  score += castling_term(board, me) - castling_term(board, op);
+// 5d. Exchanges on the square of an opponent's piece: pressure on it, and perhaps a capture worth
+// making, added to the `count` targets listed.  Each map entry is read where it is needed.
+int32_t capture_term(const Board& board, int me, int op, int16_t q, int16_t piece, int bit,
+                     Target* targets, int& count) {
+  const uint8_t mine_entry = board.attack_map[me][bit];
+  const int32_t mine_on_q = entry_count(mine_entry);
+  if (mine_on_q == 0) return 0;
+  const uint8_t theirs_entry = board.attack_map[op][bit];
+  const int32_t theirs_on_q = entry_count(theirs_entry);
+  bool pays = false;  // whether the capture is worth listing
+  int32_t gain = 0;
+  if (theirs_on_q == 0) {
+    pays = true;
+    gain = piece_value(board, q);
+  } else {
+    const int32_t v = piece_worth(piece);
+    const int32_t a = entry_worth(mine_entry);
+    const int32_t d = entry_worth(theirs_entry);
+    if (mine_on_q > theirs_on_q) {
+      // More attackers than defenders: the exchange goes on while it pays.
+      if (a < v + d) {
+        pays = true;
+        gain = (d < a) ? v - a + d : v;
+      }
+    } else if (a < v) {
+      // As many defenders: take once and lose the attacker.
+      pays = true;
+      gain = v - a;
+    }
+  }
+  if (pays && count < MAX_TARGETS) targets[count++] = {q, gain};
+  return 4 * mine_on_q;
+}
 
-  // 4. Material, with a bonus for the side ahead that grows as the side behind runs short.
-  const int32_t mine = board.total_piece_value[me];
-  const int32_t theirs = board.total_piece_value[op];
-  score += mine - theirs;
-  if (mine > theirs)
-    score += ((mine - theirs) * (4050 - theirs)) >> 12;
-  else
-    score -= ((theirs - mine) * (4050 - mine)) >> 12;
+// 5d. Exchanges on the square of a piece of the side to move: pressure against it, and perhaps a
+// threat, kept in `threats` when it is one of the two largest.
+int32_t threat_term(const Board& board, int me, int op, int16_t piece, int bit, Threats& threats) {
+  const uint8_t theirs_entry = board.attack_map[op][bit];
+  const int16_t attacker = entry_attacker(op, theirs_entry);
+  if (attacker < NO_ATTACKER) {
+    const int32_t v = piece_worth(piece);
+    const int32_t t = entry_worth(theirs_entry);
+    int32_t loss = 0;
+    if (entry_count(board.attack_map[me][bit]) == 0)
+      loss = v;
+    else if (t < v)
+      loss = v - t;
+    if (loss > threats.loss1) {
+      threats.loss2 = threats.loss1;
+      threats.killer2 = threats.killer1;
+      threats.loss1 = loss;
+      threats.killer1 = attacker;
+    } else if (loss > threats.loss2) {
+      threats.loss2 = loss;
+      threats.killer2 = attacker;
+    }
+  }
+  return -4 * entry_count(theirs_entry);
+}
 
-  // 5. One pass over both piece lists, White's first, adding the piece terms, collecting the
-  // captures the side to move has and the two worst threats against it.
-  Target targets[MAX_TARGETS];
-  int target_count = 0;
-  int32_t loss1 = 0, loss2 = 0;      // largest and second largest threat to the side to move
-  int16_t killer1 = 0, killer2 = 0;  // the attacking piece codes of those two threats
-  int16_t first_rook[2] = {0, 0};    // per side the square of the first rook met, 0 until then
+// 5e. King safety: the attacks of `watcher` on the squares around a king.  The diagonal
+// neighbours exist only where both the file and the rank allow.
+int32_t attacks_around_king(const Board& board, int watcher, int bit, int file, int rank) {
+  // The map is indexed by bit number: one rank is 1, one file 8.
+  const uint8_t* map = board.attack_map[watcher];
+  int32_t around = 0;
+  if (rank < 8) around += entry_count(map[bit + 1]);
+  if (rank > 1) around += entry_count(map[bit - 1]);
+  if (file > 1) {
+    around += entry_count(map[bit - 8]);
+    if (rank < 8) around += entry_count(map[bit - 7]);
+    if (rank > 1) around += entry_count(map[bit - 9]);
+  }
+  if (file < 8) {
+    around += entry_count(map[bit + 8]);
+    if (rank < 8) around += entry_count(map[bit + 9]);
+    if (rank > 1) around += entry_count(map[bit + 7]);
+  }
+  return around;
+}
 
+// 5. One pass over both piece lists, White's first, adding the piece terms, collecting the
+// captures the side to move has and the two worst threats against it.
+int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& target_count,
+                    Threats& threats) {
+  int32_t score = 0;
+  int16_t first_rook[2] = {0, 0};  // per side the square of the first rook met, 0 until then
   for (int owner = WHITE; owner <= BLACK; ++owner) {
     const int32_t sign = (owner == me) ? 1 : -1;
     for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
@@ -99,135 +237,29 @@ int32_t evaluate_position(const Board& board, int side) {
       if (piece & PAWN_MASK) {
         // Pawns have no term of their own here (their files are scored in step 1).
       } else if (piece & ROOK_MASK) {
-        // 5a. Rooks: open and half-open files, and two rooks guarding each other.
-        if (board.pawn_structure[owner][file] == 0)
-          score += sign * (board.pawn_structure[1 - owner][file] == 0 ? 30 : 25);
-        const int16_t other = first_rook[owner];
-        if (other != 0) {
-          if (file_table[other] == file) {
-            const int step = (q > other) ? 1 : -1;
-            if (clear_between(board, other, q, step)) score += sign * 30;
-          } else if (rank_table[other] == rank) {
-            const int step = (q > other) ? 12 : -12;
-            if (clear_between(board, other, q, step)) score += sign * 15;
-          }
-        } else {
-          first_rook[owner] = q;
-        }
+        score += sign * rook_term(board, owner, q, file, rank, first_rook[owner]);
       } else if (piece & BISHOP_MASK) {
-        // 5b. Bishops: mobility along the diagonals, counting a capture of an enemy piece, and a
-        // penalty for a bishop still on its home square.
-        const int16_t enemy_mask = (owner == WHITE) ? BLACK_MASK : WHITE_MASK;
-        int32_t mobility = 0;
-        for (int step : diagonal_offsets) {
-          int t = q + step;
-          while (board.squares[t] == EMPTY) {
-            ++mobility;
-            t += step;
-          }
-          if (board.squares[t] & enemy_mask) ++mobility;
-        }
-        score += sign * 4 * mobility;
-        if (piece == WHITE_BISHOP && (q == C1 || q == F1)) score -= 20 * for_white;
-        if (piece == BLACK_BISHOP && (q == C8 || q == F8)) score += 20 * for_white;
-      } else if (piece == WHITE_KNIGHT) {
-        // 5c. Knights: a bonus for one with an enemy pawn one or two squares in front of it and
-        // no enemy pawn ahead on a neighbouring file to drive it away; a penalty for one at home.
-        if (board.squares[q + 1] == BLACK_PAWN || board.squares[q + 2] == BLACK_PAWN) {
-          if (knight_outpost_safe(board, q - 11, q + 13, +1, BLACK_PAWN)) score += 50 * for_white;
-        }
-        if (q == B1 || q == G1) score -= 20 * for_white;
-      } else if (piece == BLACK_KNIGHT) {
-        if (board.squares[q - 1] == WHITE_PAWN || board.squares[q - 2] == WHITE_PAWN) {
-          if (knight_outpost_safe(board, q - 13, q + 11, -1, WHITE_PAWN)) score -= 50 * for_white;
-        }
-        if (q == B8 || q == G8) score += 20 * for_white;
+        score += sign * bishop_term(board, owner, q, piece);
+      } else if (piece & KNIGHT_MASK) {
+        score += sign * knight_term(board, q, piece);
       }
 
       if (!(piece & KING_MASK)) {
-        // 5d. Exchanges on the piece's square (each map entry is read where it is needed).
-        if (owner == op) {
-          // The opponent's piece: pressure on it, and perhaps a capture worth making.
-          const uint8_t mine_entry = board.attack_map[me][bit];
-          const int32_t mine_on_q = entry_count(mine_entry);
-          if (mine_on_q > 0) {
-            const uint8_t theirs_entry = board.attack_map[op][bit];
-            const int32_t theirs_on_q = entry_count(theirs_entry);
-            score += 4 * mine_on_q;
-            bool pays = false;  // whether the capture is worth listing
-            int32_t gain = 0;
-            if (theirs_on_q == 0) {
-              pays = true;
-              gain = piece_value(board, q);
-            } else {
-              const int32_t v = piece_worth(piece);
-              const int32_t a = entry_worth(mine_entry);
-              const int32_t d = entry_worth(theirs_entry);
-              if (mine_on_q > theirs_on_q) {
-                // More attackers than defenders: the exchange goes on while it pays.
-                if (a < v + d) {
-                  pays = true;
-                  gain = (d < a) ? v - a + d : v;
-                }
-              } else if (a < v) {
-                // As many defenders: take once and lose the attacker.
-                pays = true;
-                gain = v - a;
-              }
-            }
-            if (pays && target_count < MAX_TARGETS) targets[target_count++] = {q, gain};
-          }
-        } else {
-          // My piece: pressure against it, and perhaps a threat.
-          const uint8_t theirs_entry = board.attack_map[op][bit];
-          score -= 4 * entry_count(theirs_entry);
-          const int16_t attacker = entry_attacker(op, theirs_entry);
-          if (attacker < NO_ATTACKER) {
-            const int32_t v = piece_worth(piece);
-            const int32_t t = entry_worth(theirs_entry);
-            int32_t loss = 0;
-            if (entry_count(board.attack_map[me][bit]) == 0)
-              loss = v;
-            else if (t < v)
-              loss = v - t;
-            if (loss > loss1) {
-              loss2 = loss1;
-              killer2 = killer1;
-              loss1 = loss;
-              killer1 = attacker;
-            } else if (loss > loss2) {
-              loss2 = loss;
-              killer2 = attacker;
-            }
-          }
-        }
+        if (owner == op)
+          score += capture_term(board, me, op, q, piece, bit, targets, target_count);
+        else
+          score += threat_term(board, me, op, piece, bit, threats);
       } else {
-        // 5e. King safety: attacks on the squares around a king.  The diagonal neighbours exist
-        // only where both the file and the rank allow.
-        const int watcher = (owner == me) ? op : me;
-        const int32_t weight = (owner == me) ? -8 : 8;
-        // The map is indexed by bit number: one rank is 1, one file 8.
-        const uint8_t* map = board.attack_map[watcher];
-        int32_t around = 0;
-        if (rank < 8) around += entry_count(map[bit + 1]);
-        if (rank > 1) around += entry_count(map[bit - 1]);
-        if (file > 1) {
-          around += entry_count(map[bit - 8]);
-          if (rank < 8) around += entry_count(map[bit - 7]);
-          if (rank > 1) around += entry_count(map[bit - 9]);
-        }
-        if (file < 8) {
-          around += entry_count(map[bit + 8]);
-          if (rank < 8) around += entry_count(map[bit + 9]);
-          if (rank > 1) around += entry_count(map[bit + 7]);
-        }
-        score += weight * around;
+        score += -8 * sign * attacks_around_king(board, 1 - owner, bit, file, rank);
       }
     }
   }
+  return score;
+}
 
-  // 6. Sort the targets by gain, largest first.  An entry moves up only past a strictly smaller
-  // gain, which decides the order of equal gains.
+// 6. Sort the targets by gain, largest first.  An entry moves up only past a strictly smaller
+// gain, which decides the order of equal gains.
+void sort_targets(Target* targets, int target_count) {
   for (int i = 0; i + 1 < target_count; ++i)
     for (int j = i + 1; j < target_count; ++j)
       if (targets[j].gain > targets[i].gain) {
@@ -235,27 +267,47 @@ int32_t evaluate_position(const Board& board, int side) {
         targets[i] = targets[j];
         targets[j] = swap;
       }
+}
 
-  // 7. Weigh the captures against the threats.  The side to move can parry one threat, so only
-  // the second counts; but when one enemy piece makes both threats (a fork) and capturing that
-  // piece is possible, the capture is all that counts.
-  bool settled = false;
-  if (loss2 > 0 && killer1 == killer2 &&
-      (target_count == 0 || targets[0].gain <= loss1 || board.squares[targets[0].square] == killer1)) {
+// 7. Weigh the captures against the threats.  The side to move can parry one threat, so only the
+// second counts; but when one enemy piece makes both threats (a fork) and capturing that piece
+// is possible, the capture is all that counts.
+int32_t exchange_term(const Board& board, const Target* targets, int target_count,
+                      const Threats& threats) {
+  const int16_t killer = threats.killer1;
+  if (threats.loss2 > 0 && killer == threats.killer2 &&
+      (target_count == 0 || targets[0].gain <= threats.loss1 ||
+       board.squares[targets[0].square] == killer)) {
     for (int i = 0; i < target_count; ++i)
-      if (board.squares[targets[i].square] == killer1) {
-        score += targets[i].gain;
-        settled = true;
-        break;
-      }
+      if (board.squares[targets[i].square] == killer) return targets[i].gain;
   }
-  if (!settled) {
-    score -= loss2;
-    if (target_count > 0) {
-      score += targets[0].gain;
-      for (int i = 1; i < target_count; ++i) score += targets[i].gain >> 1;
-    }
+  int32_t score = -threats.loss2;
+  if (target_count > 0) {
+    score += targets[0].gain;
+    for (int i = 1; i < target_count; ++i) score += targets[i].gain >> 1;
   }
+  return score;
+}
+
+}  // namespace
+
+int32_t evaluate_position(const Board& board, int side) {
+  const int me = board.side_to_move;
+  const int op = 1 - me;
+
+  // 1. Count the call; the pawn files are scored from White's view, so turn them round for Black.
+  ++positions_evaluated;
+  int32_t score = (me == WHITE) ? board.pawn_structure_value : -board.pawn_structure_value;
+
+  score += centre_control(board, me, op);
+  score += castling_term(board, me) - castling_term(board, op);
+  score += material_term(board, me, op);
+  Target targets[MAX_TARGETS];
+  int target_count = 0;
+  Threats threats;
+  score += piece_terms(board, me, op, targets, target_count, threats);
+  sort_targets(targets, target_count);
+  score += exchange_term(board, targets, target_count, threats);
 
   // 8. Turn the value round when the other side was asked.
   return (side == me) ? score : -score;

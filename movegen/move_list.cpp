@@ -1,71 +1,27 @@
 // Move elements: the pool and the two stable insertion sorts.
 #include "movegen/move_list.h"
 
-#include <mutex>
-#include <new>
-
-#include "board/board.h"
+#include "board/pool.h"
 #include "board/squares.h"
 
 thread_local constinit Move_elem* free_moves = nullptr;
 
 namespace {
 
-constexpr int RESERVE_BATCH = 64;  // records a thread whose pool ran dry takes from the reserve
+Move_elem*& move_pool_list() { return free_moves; }
 
-std::mutex reserve_mutex;      // guards `reserve`; taken only when a pool is empty or handed in
-Move_elem* reserve = nullptr;  // records given back by threads, chained through next
-
-// A thread's pool goes to the reserve when the thread ends, so that nothing is lost with it.
-struct Pool_keeper {
-  ~Pool_keeper() { release_move_pool(); }
-};
-thread_local Pool_keeper pool_keeper;
-
-// The pool is empty: up to a batch from the reserve, otherwise one record from the heap.  The
-// first time in a thread this also arranges the pool's return when the thread ends.
-Move_elem* refill_pool() {
-  static_cast<void>(&pool_keeper);
-  {
-    const std::lock_guard<std::mutex> hold(reserve_mutex);
-    if (reserve != nullptr) {
-      Move_elem* batch = reserve;
-      Move_elem* last = batch;
-      for (int taken = 1; taken < RESERVE_BATCH && last->next != nullptr; ++taken)
-        last = last->next;
-      reserve = last->next;
-      last->next = nullptr;
-      free_moves = batch->next;
-      return batch;
-    }
-  }
-  Move_elem* move = new (std::nothrow) Move_elem;
-  if (move == nullptr) out_of_memory();
-  return move;
-}
+// A thread whose pool ran dry takes up to 64 records from the shared reserve.
+using Move_pool = Pool<Move_elem, &Move_elem::next, move_pool_list, 64>;
 
 }  // namespace
 
 Move_elem* new_move() {
-  Move_elem* move = free_moves;
-  if (move != nullptr) {
-    free_moves = move->next;
-  } else {
-    move = refill_pool();
-  }
+  Move_elem* move = Move_pool::take();
   move->replies = nullptr;
   return move;
 }
 
-void release_move_pool() {
-  if (free_moves == nullptr) return;
-  Move_elem* last = free_moves;
-  while (last->next != nullptr) last = last->next;
-  const std::lock_guard<std::mutex> hold(reserve_mutex);
-  last->next = reserve;
-  reserve = free_moves;
-  free_moves = nullptr;
-}
+void release_move_pool() { Move_pool::hand_in(); }
 
 Move_elem* create_move(int16_t from, int16_t to, int32_t value, Move_elem* next) {
   Move_elem* move = new_move();
@@ -76,10 +32,7 @@ Move_elem* create_move(int16_t from, int16_t to, int32_t value, Move_elem* next)
   return move;
 }
 
-void free_move(Move_elem* move) {
-  move->next = free_moves;
-  free_moves = move;
-}
+void free_move(Move_elem* move) { Move_pool::give(move); }
 
 void free_move_list(Move_elem* head) {
   while (head != nullptr) {

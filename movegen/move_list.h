@@ -1,6 +1,7 @@
-// The move pool: Move_elems taken from a pool that only grows; plus the two stable sorts by
-// value and the piece masks of a side.  Each thread has its own pool; records a thread gives back
-// (when it ends, or on request) wait in a shared reserve for the next thread that runs dry.
+// The move pool: Move_elems taken from a pool that only grows (a board/pool.h Pool); plus the two
+// stable sorts by value and the piece masks of a side.  Each thread has its own pool; records a
+// thread gives back (when it ends, or on request) wait in a shared reserve for the next thread
+// that runs dry.
 #pragma once
 #include <cstdint>
 #include "board/move.h"
