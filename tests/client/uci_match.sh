@@ -154,7 +154,7 @@ done <<<"$table"
 
 # 5. The summary.  The Elo difference comes from the score s as -400 log10(1/s - 1); its 95%
 #    error from the games' spread of points around s (1.96 standard errors of the mean score),
-#    each bound turned into Elo and the half-width given.
+#    each bound turned into Elo and the half-width given (the bounds too when they are lopsided).
 summary=$(awk -v w="$wins" -v d="$draws" -v l="$losses" -v a="$name1" -v b="$name2" 'BEGIN {
   n = w + d + l
   if (n == 0) { print a " vs " b ": no games"; exit }
@@ -163,7 +163,13 @@ summary=$(awk -v w="$wins" -v d="$draws" -v l="$losses" -v a="$name1" -v b="$nam
   se = sqrt(var / n)
   lo = s - 1.96 * se; hi = s + 1.96 * se
   line = sprintf("%s vs %s: games %d, +%d =%d -%d, score %.1f%%", a, b, n, w, d, l, 100 * s)
-  if (s <= 0 || s >= 1) { line = line sprintf(", Elo %s", s <= 0 ? "-inf" : "+inf") }
+  if (s <= 0 || s >= 1) {
+    # All won or all lost: no spread, so the bound is the win rate that would give n wins out
+    # of n in 2.5% of matches.
+    edge = -400 * log(1 / 0.025 ^ (1 / n) - 1) / log(10)
+    line = line (s >= 1 ? sprintf(", Elo +inf (95%%: at least %+.0f)", edge) \
+                        : sprintf(", Elo -inf (95%%: at most %+.0f)", -edge))
+  }
   else {
     elo = -400 * log(1 / s - 1) / log(10)
     elo_lo = (lo <= 0) ? "-inf" : -400 * log(1 / lo - 1) / log(10)
