@@ -69,7 +69,11 @@ rm -rf "$out"/p[0-9]* "$out/games.pgn" "$out/summary.txt"
 #    process White in its first game; a process with an odd share every second time starts with
 #    the second engine, so that both engines get White equally often overall.  Pondering is off,
 #    xboard calls every flag, and a polyglot log per engine shows what the engine was sent and
-#    said.  A process that outlives ten minutes a game is ended (and fails the check below).
+#    said.  A process is ended (and fails the check below) when it outlives what its games could
+#    take if each ran to 300 moves on both clocks, and at least ten minutes a game.
+tc_seconds=$(awk -F: '{ print int($1 * 60 + $2) }' <<<"$time_control")
+game_limit=$((2 * tc_seconds * 300 / moves + 120))
+[ "$game_limit" -ge 600 ] || game_limit=600
 pids=() odd=0
 for ((p = 1; p <= parallel; p++)); do
   share=$(((games * p) / parallel - (games * (p - 1)) / parallel))
@@ -90,7 +94,7 @@ for ((p = 1; p <= parallel; p++)); do
   (
     cd "$folder"
     status=0
-    timeout --kill-after=10 $((share * 600)) xvfb-run -a xboard -noGUI -xexit \
+    timeout --kill-after=10 $((share * game_limit)) xvfb-run -a xboard -noGUI -xexit \
       -saveSettingsOnExit false -adapterCommand "$adapter" \
       -fcp "${first[0]}" -fd "${first[1]}" -fUCI -firstOptions "${first[2]}" \
       -fn "${first[3]}" -scp "${second[0]}" -sd "${second[1]}" -sUCI \
@@ -105,8 +109,8 @@ for ((p = 1; p <= parallel; p++)); do
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
-# 3. The games, merged: one line each with White, Black, the result, the closing comment and the
-#    folder it was played in.
+# 3. The games, merged in the order of the folders: one line each with White, Black, the result
+#    and the closing comment.
 failures=0 problems=""
 problem() { problems+="$1"$'\n'; failures=$((failures + 1)); }
 for ((p = 1; p <= parallel; p++)); do
