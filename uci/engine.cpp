@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -604,6 +605,10 @@ std::string strong_move(const Search_request& search) {
   limits.start = request.limits.start;
   limits.optimum = request.limits.limit;
   limits.hard_limit = request.limits.hard_limit;
+  // Within the hard limit, a move of the strong search takes at most two and a half shares, so
+  // that the moves before a time control keep some of the clock.
+  if (limits.optimum != NO_TIME_LIMIT && limits.optimum < limits.hard_limit / 2)
+    limits.hard_limit = std::min(limits.hard_limit, limits.optimum * 5 / 2);
   limits.node_limit = request.limits.node_limit;
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
