@@ -1066,5 +1066,8 @@ TEST_F(Uci, BenchCountIsTheSameEveryTimeAndTheReadmeFigure) {
   EXPECT_NE(readme.find(key + count + "\n"), std::string::npos)
       << "README.md does not give the bench count " << count;
   // The game stayed as it was.
-  EXPECT_EQ(ask("d").back(), "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  const std::vector<std::string> shown = ask("d");
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[shown.size() - 2],
+            "Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
 }
