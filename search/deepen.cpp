@@ -19,10 +19,6 @@
 #include "search/hash_table.h"
 #include "search/search.h"
 
-// A root value this close to a mate means the outcome is forced: deepening further changes
-// nothing.
-static constexpr int32_t FORCED_VALUE = 31966;
-
 void free_root_list(Move_elem* root) {
   for (Move_elem* move = root; move != nullptr; move = move->next) {
     free_move_list(move->replies);

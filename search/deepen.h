@@ -9,6 +9,9 @@
 #include "board/move.h"
 
 constexpr int64_t NO_TIME_LIMIT = INT64_MAX;  // a limit that never passes
+// A root value this close to a mate means the outcome is forced: deepening further changes
+// nothing, and the front-ends report it as a mate.
+constexpr int32_t FORCED_VALUE = 31966;
 
 // How long the search may go on.  Times are milliseconds of `clock` counted from `start`.
 struct Search_limits {

@@ -123,6 +123,8 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Ponder type check default false",
       "option name MultiPV type spin default 1 min 1 max 16",
       "option name Clear Hash type button",
+      "option name UCI_LimitStrength type check default false",
+      "option name UCI_Elo type spin default 2000 min 1200 max 2000",
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -880,6 +882,25 @@ TEST_F(Uci, MultiPvGivesTheBestLinesInValueOrder) {
   }
   // Back to the classic search, MultiPV goes back to one line.
   EXPECT_EQ(ask("setoption name Search value Classic").size(), 1u);
+}
+
+// Limited strength: at the bottom of the range the move comes from a few thousand nodes and
+// may be another than the best line's, yet the last line names it; out of range is refused.
+TEST_F(Uci, LimitedStrengthPlaysALegalMoveItsLastLineNames) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name UCI_LimitStrength value true").empty());
+  EXPECT_EQ(ask("setoption name UCI_Elo value 1199").size(), 1u);
+  EXPECT_EQ(ask("setoption name UCI_Elo value 2001").size(), 1u);
+  EXPECT_TRUE(ask("setoption name UCI_Elo value 1200").empty());
+  for (const char* seed : {"1", "2", "3", "4", "5"}) {
+    EXPECT_TRUE(ask(std::string("setoption name Seed value ") + seed).empty());
+    const std::vector<std::string> lines =
+        search("position startpos moves e2e4 e7e5", "go wtime 60000 btime 60000");
+    const std::string move = best_move(lines);
+    EXPECT_EQ(field(last_depth_line(lines), "pv"), move) << seed;
+    EXPECT_LE(std::stoll(field(last_depth_line(lines), "nodes")), 20000) << seed;
+    EXPECT_TRUE(ask("position startpos moves e2e4 e7e5 " + move).empty()) << move;
+  }
 }
 
 // ---- Tables, options and FEN reasons.

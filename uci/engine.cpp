@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -74,7 +75,9 @@ constexpr int64_t MAX_HASH_MB = 1024;          // the largest table offered
 constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from every clock
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
 constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
-constexpr int64_t MAX_MULTI_PV = 16;           // the most lines MultiPV offers
+constexpr int64_t MAX_MULTI_PV = 16;
+constexpr int64_t MIN_ELO = 1200;  // UCI_Elo's range: the strengths that games have measured
+constexpr int64_t MAX_ELO = 2000;           // the most lines MultiPV offers
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
@@ -88,6 +91,8 @@ struct Options {
   bool strong = true;                             // Search: the strong search, else the classic
   bool ponder = false;                            // the GUI's setting; go ponder is taken anyway
   int64_t multi_pv = 1;                           // root moves reported with their lines
+  bool limit_strength = false;                    // UCI_LimitStrength: play at UCI_Elo
+  int64_t elo = MAX_ELO;                          // UCI_Elo: the strength asked for
 };
 
 // The most workers the Threads option takes: one per hardware thread (at least one).
@@ -115,6 +120,9 @@ void print_options() {
   send("option name Ponder type check default false");
   send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
   send("option name Clear Hash type button");
+  send("option name UCI_LimitStrength type check default false");
+  send("option name UCI_Elo type spin default " + std::to_string(MAX_ELO) + " min " +
+       std::to_string(MIN_ELO) + " max " + std::to_string(MAX_ELO));
 }
 
 // Entries of a table of `megabytes` (the console's 100000 entries per DEFAULT_HASH_MB).
@@ -361,6 +369,20 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
       return;
     }
     options.multi_pv = number;
+  } else if (key == "uci_limitstrength") {
+    const std::string answer = lower(value);
+    if (answer != "true" && answer != "false") {
+      info_string("setoption: UCI_LimitStrength takes true or false, not '" + value + "'");
+      return;
+    }
+    options.limit_strength = answer == "true";
+  } else if (key == "uci_elo") {
+    if (!parse_number(value, MIN_ELO, MAX_ELO, &number)) {
+      info_string("setoption: UCI_Elo takes " + std::to_string(MIN_ELO) + " to " +
+                  std::to_string(MAX_ELO) + ", not '" + value + "'");
+      return;
+    }
+    options.elo = number;
   } else if (key == "clear hash") {
     strong_table.clear();
     hash_table->clear_hash_table();
@@ -460,11 +482,10 @@ class Uci_progress final : public Search_progress {
     std::string text = "info depth ";
     text += std::to_string(depth_);
     // A forced result is a mate: its distance in moves follows from the depth it was found at.
-    constexpr int32_t FORCED = 31966;
-    if (value >= FORCED) {
+    if (value >= FORCED_VALUE) {
       text += " score mate ";
       text += std::to_string((depth_ + 1) / 2);
-    } else if (value <= -FORCED) {
+    } else if (value <= -FORCED_VALUE) {
       text += " score mate -";
       text += std::to_string(depth_ / 2 > 0 ? depth_ / 2 : 1);
     } else {
@@ -587,6 +608,19 @@ class Strong_uci_progress final : public Strong_progress {
   }
 };
 
+// Limited strength: the strong search on a budget of nodes that doubles with every 100 Elo, four
+// lines, and a random choice among those within a margin of the best that narrows as the Elo
+// rises (none at the top of the range).
+struct Weakening {
+  int64_t nodes;   // the budget of one move
+  int32_t margin;  // centipawns below the best line that a line may be to be played
+};
+Weakening weakening_for(int64_t elo) {
+  return {int64_t(1000.0 * std::pow(2.0, double(elo - MIN_ELO) / 100.0)),
+          int32_t((MAX_ELO - elo) / 4)};
+}
+constexpr int WEAKENED_LINES = 4;
+
 // The strong search's move: the library first, then the search; "0000" with no legal move.
 // The expected reply follows as " ponder Y" when the line has one.
 std::string strong_move(const Search_request& search) {
@@ -616,6 +650,11 @@ std::string strong_move(const Search_request& search) {
   limits.fifty_count = fifty_move_count;
   limits.multipv = int(options.multi_pv);
   limits.mate = search.mate;
+  const Weakening weakening = weakening_for(options.elo);
+  if (options.limit_strength) {
+    limits.node_limit = std::min(limits.node_limit, weakening.nodes);
+    limits.multipv = std::max(limits.multipv, WEAKENED_LINES);
+  }
   if (!search.root_moves.empty()) {
     // The listed moves that are legal here (each one that is not reported), as the classic
     // search keeps them.
@@ -628,6 +667,21 @@ std::string strong_move(const Search_request& search) {
   Strong_uci_progress progress;
   const Strong_result result = strong_search(game_board, limits, strong_table, &progress);
   if (result.best.from == 0) return "0000";
+  if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
+    // One of the lines near the best, drawn at random; its line is the last one reported.
+    size_t near = 1;
+    while (near < result.lines.size() &&
+           result.lines[near].second >= result.lines[0].second - weakening.margin &&
+           std::abs(result.lines[near].second) < MATE_IN_MAX_PLY)
+      ++near;
+    const auto& [move, value] = result.lines[size_t(random_number()) % near];
+    if (!(move == result.best)) {
+      const std::string text = uci_move_text(game_board, move.from, move.to);
+      send("info depth " + std::to_string(result.depth) + " score cp " + std::to_string(value) +
+           " nodes " + std::to_string(result.nodes) + " pv " + text);
+      return text;
+    }
+  }
   std::string text = uci_move_text(game_board, result.best.from, result.best.to);
   if (result.ponder.from != 0) {
     Board after = game_board;
