@@ -30,6 +30,10 @@ const char* const PRELUDE =
     "setoption name Move Overhead value 50\n"
     "setoption name Seed value 0\n"
     "setoption name Hash value 6\n"
+    "setoption name Search value Strong\n"
+    "setoption name MultiPV value 1\n"
+    "setoption name UCI_LimitStrength value false\n"
+    "setoption name UCI_Elo value 2000\n"
     "ucinewgame\n";
 
 constexpr int64_t LARGEST_HASH = 16;  // megabytes of the largest table a run may ask for
@@ -75,10 +79,10 @@ std::string commands(const uint8_t* data, size_t size) {
 bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
 // A line of the debug commands' output: `d`'s board rows ("8 r n b ..."), its file letters and
-// FEN, and `eval`'s terms.
+// FEN and key, and `eval`'s terms.
 bool debug_line(const std::string& line) {
   if (line.size() == 17 && line[0] >= '1' && line[0] <= '8' && line[1] == ' ') return true;
-  return line == "  a b c d e f g h" || starts_with(line, "Fen: ") ||
+  return line == "  a b c d e f g h" || starts_with(line, "Fen: ") || starts_with(line, "Key: ") ||
          starts_with(line, "Material ") || starts_with(line, "Pawn files ") ||
          starts_with(line, "Other terms ") || starts_with(line, "Total ");
 }
