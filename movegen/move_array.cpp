@@ -18,7 +18,13 @@ struct Generation {
   int16_t king;      // square of the side to move's king
   bool in_check;     // that king is attacked
   bool tactical;     // captures and promotions only
+  bool checks;       // and, with `tactical`, quiet moves that give check directly
 };
+
+// A quiet move that the run keeps: every one, or in a tactical run with checks a checking one.
+bool quiet_wanted(const Generation& g, int16_t from, int16_t to) {
+  return !g.tactical || (g.checks && gives_direct_check(g.board, from, to));
+}
 
 void add(Generation& g, int16_t from, int16_t to) {
   if (from == g.king && !g.in_check) {
@@ -42,9 +48,10 @@ void pawn_moves(Generation& g, int16_t p) {
   const int last_but_one = g.side == WHITE ? 7 : 2;
   const int en_passant_rank = g.side == WHITE ? 5 : 4;
   // Steps ahead: in a tactical run only the one that promotes.
-  if (sq[p + forward] == EMPTY && (!g.tactical || rank == last_but_one)) {
-    add(g, p, int16_t(p + forward));
-    if (!g.tactical && rank == start && sq[p + 2 * forward] == EMPTY)
+  if (sq[p + forward] == EMPTY) {
+    if (rank == last_but_one || quiet_wanted(g, p, int16_t(p + forward)))
+      add(g, p, int16_t(p + forward));
+    if (rank == start && sq[p + 2 * forward] == EMPTY && quiet_wanted(g, p, int16_t(p + 2 * forward)))
       add(g, p, int16_t(p + 2 * forward));
   }
   // Captures towards the a-file and the h-file.
@@ -65,7 +72,7 @@ void step_moves(Generation& g, int16_t from, const int* offsets) {
     const int16_t target = g.board.squares[to];
     if (target & g.opponent)
       add(g, from, to);
-    else if (target == EMPTY && !g.tactical)
+    else if (target == EMPTY && quiet_wanted(g, from, to))
       add(g, from, to);
   }
 }
@@ -75,7 +82,7 @@ void slide_moves(Generation& g, int16_t from, const int* offsets) {
     const int d = offsets[i];
     int to = from + d;
     for (; g.board.squares[to] == EMPTY; to += d)
-      if (!g.tactical) add(g, from, int16_t(to));
+      if (quiet_wanted(g, from, int16_t(to))) add(g, from, int16_t(to));
     if (g.board.squares[to] & g.opponent) add(g, from, int16_t(to));
   }
 }
@@ -96,10 +103,10 @@ void castling_moves(Generation& g) {
     add(g, home, int16_t(home + 24));
 }
 
-void generate(Board& board, Move_array& list, bool tactical) {
+void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
   Generation g{board, list, side, side_masks(side).opponent, board.king_square[side],
-               in_check(board) != 0, tactical};
+               in_check(board) != 0, tactical, checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
@@ -123,8 +130,25 @@ void generate(Board& board, Move_array& list, bool tactical) {
 
 }  // namespace
 
-void generate_legal_moves(Board& board, Move_array& list) { generate(board, list, false); }
-void generate_tactical_moves(Board& board, Move_array& list) { generate(board, list, true); }
+void generate_legal_moves(Board& board, Move_array& list) { generate(board, list, false, false); }
+void generate_tactical_moves(Board& board, Move_array& list, bool checks) {
+  generate(board, list, true, checks);
+}
+
+bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
+  const int side = board.side_to_move;
+  const int16_t piece = board.squares[from];
+  const uint64_t king = square_bit(board.king_square[1 - side]);
+  const int t = bit_of(to);
+  if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
+  if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
+  if (piece & KING_MASK) return false;
+  const uint64_t occupied =
+      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
+  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0) return true;
+  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
+  return false;
+}
 
 bool is_tactical(const Board& board, int16_t from, int16_t to) {
   const int16_t piece = board.squares[from];

@@ -19,7 +19,11 @@ struct Move_array {
 
 // Every legal move of the side to move, in no particular order.
 void generate_legal_moves(Board& board, Move_array& list);
-// The legal captures (en passant included) and promotions of the side to move.
-void generate_tactical_moves(Board& board, Move_array& list);
+// The legal captures (en passant included) and promotions of the side to move; with `checks`
+// also the quiet moves that give check directly (gives_direct_check).
+void generate_tactical_moves(Board& board, Move_array& list, bool checks = false);
+// True when the quiet move puts the piece where it attacks the opponent's king (discovered
+// checks and castling are not seen).
+bool gives_direct_check(const Board& board, int16_t from, int16_t to);
 // True when the move is a capture or a promotion (a pawn reaching the last rank).
 bool is_tactical(const Board& board, int16_t from, int16_t to);

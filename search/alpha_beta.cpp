@@ -61,23 +61,6 @@ constexpr uint64_t dark_squares() {
 }
 constexpr uint64_t DARK_SQUARES = dark_squares();
 
-// True when the quiet move puts the piece where it attacks the opponent's king (discovered
-// checks and castling are not seen).
-bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t piece = board.squares[from];
-  const uint64_t king = square_bit(board.king_square[1 - side]);
-  const int t = bit_of(to);
-  if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
-  if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
-  if (piece & KING_MASK) return false;
-  const uint64_t occupied =
-      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
-  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0) return true;
-  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
-  return false;
-}
-
 // A move for make_move.
 Move_elem as_move_elem(int16_t from, int16_t to) { return Move_elem{from, to, 0, nullptr, nullptr}; }
 
@@ -306,10 +289,10 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   // 4. Captures and promotions (every move in check), best first; at the horizon itself also
   // the quiet checks that do not lose the piece, so that a mate threat is seen there.
   Move_array list;
-  if (checked || checks)
+  if (checked)
     generate_legal_moves(const_cast<Board&>(board), list);
   else
-    generate_tactical_moves(const_cast<Board&>(board), list);
+    generate_tactical_moves(const_cast<Board&>(board), list, checks);
   if (checked && list.count == 0) return mated_in(ply);
   score_moves(board, list, Strong_move{tt.from, tt.to}, ply);
   Strong_move best_move{0, 0};
@@ -318,9 +301,8 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
     pick_next(list, i);
     const Scored_move& m = list.moves[i];
     if (!checked && m.score < GOOD_CAPTURE_SCORE / 2 && m.score > BAD_CAPTURE_SCORE / 2) {
-      // A quiet move: only a safe check.
-      if (!gives_direct_check(board, m.from, m.to) || exchange_gain(board, m.from, m.to) < 0)
-        continue;
+      // A quiet move (a check): only where the piece is safe.
+      if (exchange_gain(board, m.from, m.to) < 0) continue;
     } else if (!checked) {
       // A capture that loses material by exchange, or that cannot lift the value to alpha.
       if (m.score < GOOD_CAPTURE_SCORE / 2) continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
 #include "board/make_move.h"
 #include "board/squares.h"
 #include "board/zobrist.h"
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, Perft, testing::ValuesIn(load_rows()),
 
 // ---- The array generator of the strong search: the same counts, every generated child's key
 // equal to its from-scratch value, and the tactical moves exactly the captures and promotions
-// among the legal moves.
+// among the legal moves (with the checks, also the quiet moves that give check directly).
 uint64_t array_perft(Board& board, int depth, std::string* fault) {
   Move_array all;
   generate_legal_moves(board, all);
@@ -99,12 +100,26 @@ uint64_t array_perft(Board& board, int depth, std::string* fault) {
   if (expected_tactical != tactical.count && fault->empty())
     *fault = "tactical moves: " + std::to_string(tactical.count) + " instead of " +
              std::to_string(expected_tactical);
+  // With the checks: the same and every quiet legal move that gives check directly.
+  Move_array with_checks;
+  generate_tactical_moves(board, with_checks, true);
+  int expected_checks = expected_tactical;
+  for (int i = 0; i < all.count; ++i)
+    if (!is_tactical(board, all.moves[i].from, all.moves[i].to) &&
+        gives_direct_check(board, all.moves[i].from, all.moves[i].to))
+      ++expected_checks;
+  if (expected_checks != with_checks.count && fault->empty())
+    *fault = "tactical moves and checks: " + std::to_string(with_checks.count) + " instead of " +
+             std::to_string(expected_checks);
   if (depth == 1) return uint64_t(all.count);
   uint64_t count = 0;
   for (int i = 0; i < all.count; ++i) {
     Board child = board;
     make_move(child, Move_elem{all.moves[i].from, all.moves[i].to, 0, nullptr, nullptr});
     if (child.key != piece_key(child) && fault->empty()) *fault = "key after a move";
+    if (gives_direct_check(board, all.moves[i].from, all.moves[i].to) && !in_check(child) &&
+        fault->empty())
+      *fault = "a direct check that gives none";
     count += array_perft(child, depth - 1, fault);
   }
   return count;
