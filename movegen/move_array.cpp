@@ -51,7 +51,8 @@ void pawn_moves(Generation& g, int16_t p) {
   if (sq[p + forward] == EMPTY) {
     if (rank == last_but_one || quiet_wanted(g, p, int16_t(p + forward)))
       add(g, p, int16_t(p + forward));
-    if (rank == start && sq[p + 2 * forward] == EMPTY && quiet_wanted(g, p, int16_t(p + 2 * forward)))
+    if (rank == start && sq[p + 2 * forward] == EMPTY &&
+        quiet_wanted(g, p, int16_t(p + 2 * forward)))
       add(g, p, int16_t(p + 2 * forward));
   }
   // Captures towards the a-file and the h-file.
@@ -105,8 +106,14 @@ void castling_moves(Generation& g) {
 
 void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
-  Generation g{board, list, side, side_masks(side).opponent, board.king_square[side],
-               in_check(board) != 0, tactical, checks};
+  Generation g{board,
+               list,
+               side,
+               side_masks(side).opponent,
+               board.king_square[side],
+               in_check(board) != 0,
+               tactical,
+               checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
@@ -145,7 +152,8 @@ bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
   if (piece & KING_MASK) return false;
   const uint64_t occupied =
       ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
-  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0) return true;
+  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0)
+    return true;
   if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
   return false;
 }

@@ -2,6 +2,7 @@
 // own: every legal move, or only the captures and promotions that a quiescence search plays.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 
 struct Scored_move {
@@ -13,8 +14,8 @@ struct Scored_move {
 constexpr int MAX_MOVES = 256;  // more than any position's legal moves (at most 218)
 
 struct Move_array {
-  int count = 0;                  // moves held
-  Scored_move moves[MAX_MOVES];   // the first `count` are the moves
+  int count = 0;                 // moves held
+  Scored_move moves[MAX_MOVES];  // the first `count` are the moves
 };
 
 // Every legal move of the side to move, in no particular order.

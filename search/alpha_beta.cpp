@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -19,17 +18,17 @@
 
 namespace {
 
-// ---- Tuning constants (each kept because a match showed it gains; see the closing notes).
-constexpr int ASPIRATION_WINDOW = 30;       // half-width of the first window from depth 5 on
-constexpr int FUTILITY_MARGIN = 150;        // per ply of remaining depth, frontier nodes
-constexpr int REVERSE_FUTILITY_MARGIN = 90; // per ply, static eval above beta
-constexpr int DELTA_MARGIN = 200;           // quiescence: a capture that cannot reach alpha
-constexpr int POLL_INTERVAL = 1024;         // nodes between two looks at the clock
-constexpr int HISTORY_LIMIT = 16384;        // history scores stay within +-this
-constexpr int GAME_KEYS_KEPT = 128;         // earlier positions a worker compares against
-constexpr int REVERSE_FUTILITY_DEPTH = 4;   // deepest remaining depth for reverse futility
-constexpr int LMR_DEPTH = 3;                // least remaining depth for late-move reductions
-constexpr int LATE_MOVE_DEPTH = 3;          // deepest remaining depth for late-move pruning
+// ---- Tuning constants.
+constexpr int ASPIRATION_WINDOW = 30;        // half-width of the first window from depth 5 on
+constexpr int FUTILITY_MARGIN = 150;         // per ply of remaining depth, frontier nodes
+constexpr int REVERSE_FUTILITY_MARGIN = 90;  // per ply, static eval above beta
+constexpr int DELTA_MARGIN = 200;            // quiescence: a capture that cannot reach alpha
+constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the clock
+constexpr int HISTORY_LIMIT = 16384;         // history scores stay within +-this
+constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compares against
+constexpr int REVERSE_FUTILITY_DEPTH = 4;    // deepest remaining depth for reverse futility
+constexpr int LMR_DEPTH = 3;                 // least remaining depth for late-move reductions
+constexpr int LATE_MOVE_DEPTH = 3;           // deepest remaining depth for late-move pruning
 
 // Ordering classes, highest first.
 constexpr int32_t TT_MOVE_SCORE = 1 << 30;
@@ -62,7 +61,9 @@ constexpr uint64_t dark_squares() {
 constexpr uint64_t DARK_SQUARES = dark_squares();
 
 // A move for make_move.
-Move_elem as_move_elem(int16_t from, int16_t to) { return Move_elem{from, to, 0, nullptr, nullptr}; }
+Move_elem as_move_elem(int16_t from, int16_t to) {
+  return Move_elem{from, to, 0, nullptr, nullptr};
+}
 
 // True when the side to move has a piece other than pawns and its king.
 bool has_pieces(const Board& board, int side) {
@@ -95,11 +96,13 @@ int exchange_gain(const Board& board, int16_t from, int16_t to) {
 
 bool dead_position(const Board& board) {
   const uint64_t all = board.side_pieces[WHITE] | board.side_pieces[BLACK];
-  const uint64_t kings = square_bit(board.king_square[WHITE]) | square_bit(board.king_square[BLACK]);
+  const uint64_t kings =
+      square_bit(board.king_square[WHITE]) | square_bit(board.king_square[BLACK]);
   const uint64_t others = all & ~kings;
   if (others == 0) return true;
   // Pawns are the pieces in no piece set; rooks and queens are the straight ones.
-  const uint64_t pawns = others & ~(board.knight_pieces | board.diagonal_pieces | board.straight_pieces);
+  const uint64_t pawns =
+      others & ~(board.knight_pieces | board.diagonal_pieces | board.straight_pieces);
   if (pawns != 0 || (others & board.straight_pieces) != 0) return false;
   if ((others & (others - 1)) == 0) return true;  // one minor piece
   if ((others & board.knight_pieces) != 0) return false;
@@ -121,22 +124,22 @@ struct Root_move {
 struct Shared {
   const Strong_limits* limits;
   Transposition_table* table;
-  std::atomic<bool> stop{false};  // every worker returns at once
+  std::atomic<bool> stop{false};             // every worker returns at once
   std::vector<std::atomic<int64_t>>* nodes;  // per worker, written only by its worker
 };
 
 // One search thread's state.
 struct Strong_worker {
-  int id;           // 0 the main worker
+  int id;  // 0 the main worker
   Shared* shared;
   Board root_board;  // the worker's own copy of the root position
   int64_t nodes = 0;
   int poll_countdown = POLL_INTERVAL;
   int seldepth = 0;
   int root_depth = 0;
-  int pv_index = 0;                      // the MultiPV line being searched
+  int pv_index = 0;  // the MultiPV line being searched
   std::vector<Root_move> root_moves;
-  Strong_progress* progress = nullptr;   // the main worker's only
+  Strong_progress* progress = nullptr;  // the main worker's only
   int completed_depth = 0;
   Strong_move reported_best{0, 0};       // first move of the last best line reported
   std::vector<Strong_move> reported_pv;  // and that line
@@ -146,7 +149,6 @@ struct Strong_worker {
   int fifty[MAX_PLY + 2] = {};
   Strong_move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
   int pv_length[MAX_PLY + 1] = {};
-  int16_t static_eval[MAX_PLY + 2] = {};
 
   // Keys of the game's positions before the root, then of the line from the root.
   uint64_t keys[GAME_KEYS_KEPT + MAX_PLY + 2] = {};
@@ -211,7 +213,8 @@ void pick_next(Move_array& list, int i) {
   if (best != i) std::swap(list.moves[i], list.moves[best]);
 }
 
-void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply) {
+void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move,
+                                int ply) {
   const int side = board.side_to_move;
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
@@ -234,8 +237,8 @@ void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_mov
   }
 }
 
-void Strong_worker::update_quiet_stats(const Board& board, Strong_move best,
-                                       const Move_array& list, int tried, int ply, int depth) {
+void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, const Move_array& list,
+                                       int tried, int ply, int depth) {
   const int side = board.side_to_move;
   if (!(killers[ply][0] == best)) {
     killers[ply][1] = killers[ply][0];
@@ -307,9 +310,10 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
       // A capture that loses material by exchange, or that cannot lift the value to alpha.
       if (m.score < GOOD_CAPTURE_SCORE / 2) continue;
       const int16_t victim = board.squares[m.to];
-      const bool promotes = (board.squares[m.from] & PAWN_MASK) &&
-                            (rank_table[m.to] == 1 || rank_table[m.to] == 8);
-      if (!promotes && stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
+      const bool promotes =
+          (board.squares[m.from] & PAWN_MASK) && (rank_table[m.to] == 1 || rank_table[m.to] == 8);
+      if (!promotes &&
+          stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
         continue;
     }
     Board child = board;
@@ -328,7 +332,7 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   }
   const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                         checked ? NO_EVAL : stand_pat, 0, bound);
+                       checked ? NO_EVAL : stand_pat, 0, bound);
   return best;
 }
 
@@ -378,11 +382,11 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
                 (tt.bound == BOUND_UPPER && tt_value < eval)))
       eval = tt_value;
   }
-  static_eval[ply] = int16_t(checked ? NO_EVAL : eval);
 
   if (!pv_node && !checked) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
-    if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * depth >= beta && eval < MATE_IN_MAX_PLY)
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * depth >= beta &&
+        eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
     // pawns alone, where passing may be the only bad thing to do (zugzwang).
@@ -446,8 +450,9 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
 
     // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
-    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn && searched > 0 &&
-        depth <= 2 && best > -MATE_IN_MAX_PLY && eval + FUTILITY_MARGIN * depth <= alpha)
+    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn &&
+        searched > 0 && depth <= 2 && best > -MATE_IN_MAX_PLY &&
+        eval + FUTILITY_MARGIN * depth <= alpha)
       continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
@@ -459,8 +464,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
       value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
-      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer && !advanced_pawn &&
-          !root && searched >= (pv_node ? 3 : 2)) {
+      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
+          !advanced_pawn && !root && searched >= (pv_node ? 3 : 2)) {
         r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
         if (pv_node) --r;
         if (m.score > 4000) --r;
@@ -468,7 +473,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
         r = std::clamp(r, 0, new_depth - 1);
       }
       value = -search(child, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
-      if (value > alpha && r > 0) value = -search(child, -alpha - 1, -alpha, new_depth, ply + 1, true);
+      if (value > alpha && r > 0)
+        value = -search(child, -alpha - 1, -alpha, new_depth, ply + 1, true);
       if (value > alpha && value < beta)
         value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
     }
@@ -477,8 +483,10 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
     if (root) {
       // The root move's value counts only where it is exact or raised alpha.
-      Root_move& rm = *std::find_if(root_moves.begin() + pv_index, root_moves.end(),
-                                    [&](const Root_move& r) { return r.move == Strong_move{m.from, m.to}; });
+      Root_move& rm =
+          *std::find_if(root_moves.begin() + pv_index, root_moves.end(), [&](const Root_move& r) {
+            return r.move == Strong_move{m.from, m.to};
+          });
       if (searched == 1 || value > alpha) {
         rm.value = value;
         rm.seldepth = seldepth;
@@ -570,8 +578,9 @@ void Strong_worker::iterate() {
       for (int k = 0; k < lines; ++k) {
         const Root_move& rm = root_moves[size_t(k)];
         // Lines that all end early (a mate, a draw) still count as deep as the iteration.
-        const Strong_report report{depth, std::max(rm.seldepth, depth), k + 1, rm.value, total_nodes(),
-                                   elapsed(), shared->table->hashfull(), rm.pv, rm.pv_length};
+        const Strong_report report{
+            depth,     std::max(rm.seldepth, depth), k + 1, rm.value,    total_nodes(),
+            elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
         progress->line_finished(report);
       }
       reported_best = root_moves[0].move;
@@ -612,7 +621,8 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   for (int i = 0; i < list.count; ++i) {
     const Strong_move m{list.moves[i].from, list.moves[i].to};
     if (!limits.search_moves.empty() &&
-        std::find(limits.search_moves.begin(), limits.search_moves.end(), m) == limits.search_moves.end())
+        std::find(limits.search_moves.begin(), limits.search_moves.end(), m) ==
+            limits.search_moves.end())
       continue;
     Root_move rm;
     rm.move = m;
@@ -622,8 +632,9 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   }
   if (root_moves.empty()) return result;
   // Captures and promotions first in the first iteration, as the search would order them.
-  std::stable_partition(root_moves.begin(), root_moves.end(),
-                        [&](const Root_move& r) { return is_tactical(board, r.move.from, r.move.to); });
+  std::stable_partition(root_moves.begin(), root_moves.end(), [&](const Root_move& r) {
+    return is_tactical(board, r.move.from, r.move.to);
+  });
 
   // 2. The workers: the calling thread is the main one.
   Shared shared;
@@ -663,9 +674,15 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
   if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
-    const Strong_report report{main.root_depth, std::max(best.seldepth, main.root_depth), 1,
-                               best.value, main.total_nodes(),
-                               main.elapsed(), table.hashfull(), best.pv, best.pv_length};
+    const Strong_report report{main.root_depth,
+                               std::max(best.seldepth, main.root_depth),
+                               1,
+                               best.value,
+                               main.total_nodes(),
+                               main.elapsed(),
+                               table.hashfull(),
+                               best.pv,
+                               best.pv_length};
     progress->line_finished(report);
   }
   result.best = best.move;
@@ -682,7 +699,8 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     result.pv.assign(best.pv, best.pv + best.pv_length);
   if (result.pv.empty() || !(result.pv[0] == result.best)) result.pv.assign(1, result.best);
   if (result.pv.size() > 1) result.ponder = result.pv[1];
-  const size_t lines = std::min<size_t>(size_t(std::max(1, limits.multipv)), main.root_moves.size());
+  const size_t lines =
+      std::min<size_t>(size_t(std::max(1, limits.multipv)), main.root_moves.size());
   for (size_t i = 0; i < lines; ++i) {
     const Root_move& rm = main.root_moves[i];
     result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);

@@ -13,11 +13,11 @@
 class Transposition_table;
 
 // ---- Values, from the side to move's view.
-constexpr int MAX_PLY = 128;                      // deepest ply of any line, quiescence included
-constexpr int MAX_STRONG_DEPTH = 100;             // deepest iteration
-constexpr int MATE = 32000;                       // mated at the root; mate in p plies: MATE - p
-constexpr int INFINITE_VALUE = 32001;             // beyond every value
-constexpr int MATE_IN_MAX_PLY = MATE - MAX_PLY;   // every mate value lies at or beyond this
+constexpr int MAX_PLY = 128;                     // deepest ply of any line, quiescence included
+constexpr int MAX_STRONG_DEPTH = 100;            // deepest iteration
+constexpr int MATE = 32000;                      // mated at the root; mate in p plies: MATE - p
+constexpr int INFINITE_VALUE = 32001;            // beyond every value
+constexpr int MATE_IN_MAX_PLY = MATE - MAX_PLY;  // every mate value lies at or beyond this
 constexpr int64_t NO_STRONG_TIME_LIMIT = INT64_MAX;
 
 struct Strong_move {
@@ -28,9 +28,9 @@ struct Strong_move {
 
 // What the search is handed: its limits and what it needs to know of the game.
 struct Strong_limits {
-  int max_depth = MAX_STRONG_DEPTH;  // last iteration
-  int64_t (*clock)() = nullptr;      // milliseconds
-  int64_t start = 0;                 // when the move began, on `clock`
+  int max_depth = MAX_STRONG_DEPTH;           // last iteration
+  int64_t (*clock)() = nullptr;               // milliseconds
+  int64_t start = 0;                          // when the move began, on `clock`
   int64_t optimum = NO_STRONG_TIME_LIMIT;     // the time the move should take: no new iteration
                                               // once most of it is used
   int64_t hard_limit = NO_STRONG_TIME_LIMIT;  // never passed: the search is abandoned at once
@@ -47,13 +47,13 @@ struct Strong_limits {
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).
 struct Strong_report {
-  int depth;            // the iteration
-  int seldepth;         // deepest ply reached
-  int multipv;          // 1 for the best line
-  int value;            // centipawns, or a mate value
-  int64_t nodes;        // every node of every worker, quiescence included
-  int64_t elapsed;      // milliseconds since the move began
-  int hashfull;         // per mille
+  int depth;        // the iteration
+  int seldepth;     // deepest ply reached
+  int multipv;      // 1 for the best line
+  int value;        // centipawns, or a mate value
+  int64_t nodes;    // every node of every worker, quiescence included
+  int64_t elapsed;  // milliseconds since the move began
+  int hashfull;     // per mille
   const Strong_move* pv;
   int pv_length;
 };

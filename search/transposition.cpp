@@ -12,8 +12,8 @@ namespace {
 // data: from 8 bits | to 8 | value 16 | eval 16 | depth 8 | bound 2 | age 6.
 uint64_t pack(int16_t from, int16_t to, int value, int eval, int depth, Bound bound, uint8_t age) {
   return uint64_t(uint8_t(from)) | uint64_t(uint8_t(to)) << 8 | uint64_t(uint16_t(value)) << 16 |
-         uint64_t(uint16_t(eval)) << 32 | uint64_t(uint8_t(depth)) << 48 |
-         uint64_t(bound) << 56 | uint64_t(age & 63) << 58;
+         uint64_t(uint16_t(eval)) << 32 | uint64_t(uint8_t(depth)) << 48 | uint64_t(bound) << 56 |
+         uint64_t(age & 63) << 58;
 }
 
 Tt_data unpack(uint64_t data) {
@@ -50,7 +50,8 @@ bool Transposition_table::resize(size_t megabytes) {
 
 void Transposition_table::clear() {
   // Atomics of plain integers: zero bytes are zero values.
-  if (buckets_ != nullptr) std::memset(static_cast<void*>(buckets_), 0, (mask_ + 1) * sizeof(Bucket));
+  if (buckets_ != nullptr)
+    std::memset(static_cast<void*>(buckets_), 0, (mask_ + 1) * sizeof(Bucket));
   age_ = 0;
 }
 
@@ -104,8 +105,8 @@ void Transposition_table::store(uint64_t key, int16_t from, int16_t to, int valu
     }
     if (bound != BOUND_EXACT && age_of(old) == age_ && kept.depth > depth + 2) {
       if (from != kept.from || to != kept.to) {
-        const uint64_t data = (old & ~uint64_t(0xFFFF)) | uint64_t(uint8_t(from)) |
-                              uint64_t(uint8_t(to)) << 8;
+        const uint64_t data =
+            (old & ~uint64_t(0xFFFF)) | uint64_t(uint8_t(from)) | uint64_t(uint8_t(to)) << 8;
         target->data.store(data, std::memory_order_relaxed);
         target->check.store(key ^ data, std::memory_order_relaxed);
       }

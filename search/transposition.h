@@ -10,7 +10,7 @@ enum Bound : uint8_t { BOUND_NONE = 0, BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_E
 
 // One entry as read from the table.
 struct Tt_data {
-  int16_t from;   // the best move found, 0 when none
+  int16_t from;  // the best move found, 0 when none
   int16_t to;
   int16_t value;  // mate values relative to the node (see value_to_table)
   int16_t eval;   // the node's static evaluation (NO_EVAL when it was in check)
@@ -30,8 +30,8 @@ class Transposition_table {
   // A table of `megabytes` (at least one bucket); false, with the old table kept, when the memory
   // cannot be had.
   bool resize(size_t megabytes);
-  void clear();      // every entry empty, the age back to 0
-  void new_search(); // entries of earlier searches become the first to be replaced
+  void clear();       // every entry empty, the age back to 0
+  void new_search();  // entries of earlier searches become the first to be replaced
   bool probe(uint64_t key, Tt_data* data) const;
   void store(uint64_t key, int16_t from, int16_t to, int value, int eval, int depth, Bound bound);
   int hashfull() const;  // entries of this search per mille, from the first thousand

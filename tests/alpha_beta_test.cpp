@@ -2,6 +2,8 @@
 // depth, a principal variation that replays as legal moves, draws by repetition, by the fifty-move
 // rule and by material, the same result twice with one thread, several threads sharing the
 // table, and the table's own packing of values and mate distances.
+#include "search/alpha_beta.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@
 #include "board/zobrist.h"
 #include "movegen/fen.h"
 #include "movegen/move_array.h"
-#include "search/alpha_beta.h"
 #include "search/transposition.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "game/computer_turn.h"
 #include "movegen/fen.h"
 #include "movegen/killers.h"
-#include "search/deepen.h"
 #include "search/alpha_beta.h"
+#include "search/deepen.h"
 #include "search/hash_table.h"
 #include "search/transposition.h"
 
