@@ -120,12 +120,18 @@ struct Root_move {
   Strong_move pv[MAX_PLY];
 };
 
+// A worker's node count, alone on its cache line so that the workers' counting does not slow
+// one another down.
+struct alignas(64) Node_count {
+  std::atomic<int64_t> nodes{0};
+};
+
 // What every worker of one search shares.
 struct Shared {
   const Strong_limits* limits;
   Transposition_table* table;
   std::atomic<bool> stop{false};             // every worker returns at once
-  std::vector<std::atomic<int64_t>>* nodes;  // per worker, written only by its worker
+  std::vector<Node_count>* nodes;  // per worker, written only by its worker
 };
 
 // One search thread's state.
@@ -160,7 +166,7 @@ struct Strong_worker {
 
   void count_node() {
     ++nodes;
-    (*shared->nodes)[id].store(nodes, std::memory_order_relaxed);
+    (*shared->nodes)[id].nodes.store(nodes, std::memory_order_relaxed);
     if (--poll_countdown <= 0) {
       poll_countdown = POLL_INTERVAL;
       poll();
@@ -169,7 +175,7 @@ struct Strong_worker {
 
   int64_t total_nodes() const {
     int64_t total = 0;
-    for (const auto& n : *shared->nodes) total += n.load(std::memory_order_relaxed);
+    for (const Node_count& n : *shared->nodes) total += n.nodes.load(std::memory_order_relaxed);
     return total;
   }
 
@@ -641,8 +647,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   shared.limits = &limits;
   shared.table = &table;
   const int threads = std::max(1, limits.threads);
-  std::vector<std::atomic<int64_t>> nodes(static_cast<size_t>(threads));
-  for (auto& n : nodes) n.store(0);
+  std::vector<Node_count> nodes(static_cast<size_t>(threads));
   shared.nodes = &nodes;
   table.new_search();
   std::vector<std::unique_ptr<Strong_worker>> workers;
