@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed programs: `cmake --install` into a fresh prefix puts the programs, the library and
-# the README in place; the installed UCI engine, started in an unrelated folder, finds its library
-# and plays a book move; the installed console says where the installed library is; and the
+# the README in place; the installed UCI engine and the installed console, started in an unrelated
+# folder, find the installed library and play a library move; and the
 # Debian package that `cpack` makes holds the same files.
 #
 # usage: install_check.sh BUILD_FOLDER
@@ -26,10 +26,13 @@ answer=$( (printf 'uci\nsetoption name OwnBook value true\nisready\nposition sta
 grep -qx 'info string book move' <<<"$answer" || fail "no book move: $answer"
 grep -q '^bestmove [a-h][1-8][a-h][1-8]$' <<<"$answer" || fail "no bestmove: $answer"
 
-# 3. The console there: no library in the folder, and a notice naming the installed one.
-errors=$(printf '9\n' | "$prefix/games/kestran" 2>&1 >/dev/null)
-library=$(realpath "$prefix/share/kestran/openlibr.bok")
-grep -qF "The installed library is $library" <<<"$errors" || fail "console notice: $errors"
+# 3. The console there: it reads the installed library, says nothing on standard error, and
+# answers 1. e4 with a library move (no position searched, depth 0).
+output=$(printf '0\nlist.txt\ne2e4\nquit\n\n9\n' | "$prefix/games/kestran" 2>"$work/errors")
+[ ! -s "$work/errors" ] || fail "console wrote to standard error: $(cat "$work/errors")"
+grep -q '^Reading opening library\.\.\.*$' <<<"$output" || fail "console read no library"
+grep -qx 'Pos: 0 Hash: 0 Depth: 0 Pos/sec: 0 Time: 0 Tot time: 0m 0s' <<<"$output" ||
+  fail "console played no library move: $output"
 
 # 4. The package: the programs and the library, unpacking to the installed files.
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
