@@ -15,6 +15,7 @@
 #include "board/attacks.h"
 #include "board/piece_values.h"
 #include "board/platform.h"
+#include "board/zobrist.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void rebuild_board_state(Board& board) {
     }
   });
   board.pawn_structure_value = pawn_structure_formula(board.pawn_structure);
+  board.key = piece_key(board);
 }
 
 void replace_piece_location(Board& board, int side, int16_t old_square, int16_t new_square) {
@@ -323,6 +325,7 @@ bool board_is_consistent(const Board& board, const char** why) {
   if (std::memcmp(fresh.words, board.hash_board.words, sizeof fresh.words) != 0 ||
       fresh.side != board.hash_board.side)
     return fail("hash_board");
+  if (piece_key(board) != board.key) return fail("key");
 
   // Only the side that just moved may hold an en passant flag, and at most one.
   int flags = 0;

@@ -24,6 +24,7 @@ constexpr int KING_SIDE = 1;
 struct Board {
   int16_t squares[144];              // piece code of every cell; 0 empty, 1 border
   Hash_board hash_board;             // packed squares and side to move
+  uint64_t key;                      // Zobrist key of the pieces and side to move (board/zobrist.h)
   int8_t side_to_move;               // 0 White, 1 Black
   int16_t piece_locations[2][17];    // per side its pieces' squares, ended by 0
   int8_t can_castle[2][2];           // [side][QUEEN_SIDE / KING_SIDE]: 1 while still allowed
@@ -41,7 +42,7 @@ struct Board {
   Two_rep_elem* two_rep_list;        // positions seen twice in the game (shared, not owned)
   Board* next_free;                  // link while the record lies in the board pool
 
-  Board() { hash_board.clear_hash_board(); }
+  Board() : key(0) { hash_board.clear_hash_board(); }
 };
 
 // ---- Attack map entries.  Each side's map holds one byte per playing square, by the square's bit

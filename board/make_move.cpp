@@ -7,6 +7,7 @@
 
 #include "board/attacks.h"
 #include "board/piece_values.h"
+#include "board/zobrist.h"
 
 namespace {
 
@@ -14,6 +15,11 @@ namespace {
 // moves and takes are always real piece codes).
 inline int32_t placed_value(int16_t piece, int square) {
   return placed_value_tables[__builtin_ctz(unsigned(uint16_t(piece)))][square];
+}
+
+// The key's term for a piece code on a square (0 for an empty square).
+inline uint64_t key_of(int16_t piece, int square) {
+  return zobrist.piece[hash_nibble_code(piece)][square];
 }
 
 }  // namespace
@@ -34,6 +40,7 @@ void make_move(Board& board, const Move_elem& move) {
   // learn of it when the moving piece takes its place.
   const int16_t victim = board.squares[to];
   if (victim != EMPTY) {
+    board.key ^= key_of(victim, to);
     board.total_piece_value[other] -= placed_value(victim, to);
     remove_piece_location(board, other, to);
     if (victim & PAWN_MASK) {
@@ -51,6 +58,7 @@ void make_move(Board& board, const Move_elem& move) {
       pawns_changed = true;
       if (board.squares[to] == EMPTY) {
         const int16_t taken = int16_t(side == WHITE ? to - 1 : to + 1);
+        board.key ^= key_of(board.squares[taken], taken);
         board.total_piece_value[other] -= placed_value(board.squares[taken], taken);
         remove_piece_location(board, other, taken);
         remove_attacks(board, taken);
@@ -63,6 +71,7 @@ void make_move(Board& board, const Move_elem& move) {
 
   // 3-6. The moving piece leaves its square and arrives on the target.
   const int16_t mover = board.squares[from];
+  board.key ^= key_of(mover, from);
   remove_attacks(board, from);
   board.squares[to] = board.squares[from];
   board.hash_board.set_hash_square(to, board.squares[to]);
@@ -82,6 +91,7 @@ void make_move(Board& board, const Move_elem& move) {
     --board.pawn_structure[side][to_file];
     pawns_changed = true;
   }
+  board.key ^= key_of(board.squares[to], to);
 
   // 8-10. The piece on the target enters the material, the maps and (in its old slot) the list.
   board.total_piece_value[side] += placed_value(board.squares[to], to) - placed_value(mover, from);
@@ -99,6 +109,8 @@ void make_move(Board& board, const Move_elem& move) {
     if ((from == E1 || from == E8) && (files_moved == 2 || files_moved == -2)) {
       const int16_t rook_from = int16_t(files_moved == 2 ? to - 24 : to + 12);
       const int16_t rook_to = int16_t(files_moved == 2 ? to + 12 : to - 12);
+      board.key ^= key_of(board.squares[rook_from], rook_from) ^
+                   key_of(board.squares[rook_from], rook_to);
       remove_attacks(board, rook_from);
       board.squares[rook_to] = board.squares[rook_from];
       board.hash_board.set_hash_square(rook_to, board.squares[rook_to]);
@@ -133,9 +145,18 @@ void make_move(Board& board, const Move_elem& move) {
   // 16. The opponent moves next; its own en passant flags have lived their one move.
   board.side_to_move = int8_t(other);
   board.hash_board.set_hash_side(int8_t(other));
+  board.key ^= zobrist.black_to_move;
   for (int8_t& flag : board.en_passant[other]) flag = 0;
 
 #ifdef KESTRAN_CHECK_BOARD
   assert(board_is_consistent(board));
 #endif
+}
+
+void make_null_move(Board& board) {
+  const int other = 1 - board.side_to_move;
+  board.side_to_move = int8_t(other);
+  board.hash_board.set_hash_side(int8_t(other));
+  board.key ^= zobrist.black_to_move;
+  for (int8_t& flag : board.en_passant[other]) flag = 0;
 }

@@ -95,7 +95,7 @@ class EpdTool : public ::testing::Test {
 };
 
 TEST_F(EpdTool, FixedDepthSuite) {
-  const Program_run run = run_tool(KESTRAN_EPD_BINARY, {write(SUITE), "--depth", "5"}, dir);
+  const Program_run run = run_tool(KESTRAN_EPD_BINARY, {write(SUITE), "--depth", "5", "--search", "classic"}, dir);
   EXPECT_EQ(run.status, 1) << "unreadable records give status 1";
   const std::vector<std::string> lines = lines_of(run.output);
   ASSERT_EQ(lines.size(), EXPECTED.size() + 1) << run.output;
@@ -150,12 +150,13 @@ TEST_F(EpdTool, BadArguments) {
     const Program_run run = run_tool(KESTRAN_EPD_BINARY, arguments, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("usage: kestran-epd SUITE.epd (--depth N | --seconds S)\n"),
+    EXPECT_NE(run.errors.find("usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"),
               std::string::npos)
         << run.errors;
   }
   for (const char* depth : {"0", "21", "x", "5x"}) {
-    const Program_run run = run_tool(KESTRAN_EPD_BINARY, {suite, "--depth", depth}, dir);
+    const Program_run run =
+        run_tool(KESTRAN_EPD_BINARY, {suite, "--depth", depth, "--search", "classic"}, dir);
     EXPECT_EQ(run.status, 2) << depth;
     EXPECT_NE(run.errors.find("kestran-epd: bad depth: "), std::string::npos) << run.errors;
   }
@@ -180,8 +181,10 @@ TEST_F(EpdTool, ErrorsAreTheToolsOwnLines) {
     std::string errors;
   };
   const Case cases[] = {
-      {{suite}, 2, "usage: kestran-epd SUITE.epd (--depth N | --seconds S)\n"},
-      {{suite, "--depth", "0"}, 2, "kestran-epd: bad depth: 0 (1 to 20)\n"},
+      {{suite}, 2, "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"},
+      {{suite, "--depth", "0", "--search", "classic"}, 2, "kestran-epd: bad depth: 0 (1 to 20)\n"},
+      {{suite, "--depth", "101"}, 2, "kestran-epd: bad depth: 101 (1 to 100)\n"},
+      {{suite, "--depth", "5", "--search", "fast"}, 2, "kestran-epd: bad search: fast (strong or classic)\n"},
       {{dir.string(), "--depth", "1"},
        1,
        "kestran-epd: cannot read " + dir.string() + ": Is a directory\n"},

@@ -16,7 +16,9 @@
 
 #include "board/make_move.h"
 #include "board/squares.h"
+#include "board/zobrist.h"
 #include "movegen/generator.h"
+#include "movegen/move_array.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
@@ -82,6 +84,42 @@ INSTANTIATE_TEST_SUITE_P(Positions, Perft, testing::ValuesIn(load_rows()),
                          [](const testing::TestParamInfo<Perft_row>& info) {
                            return info.param.name + "_depth" + std::to_string(info.param.depth);
                          });
+
+// ---- The array generator of the strong search: the same counts, every generated child's key
+// equal to its from-scratch value, and the tactical moves exactly the captures and promotions
+// among the legal moves.
+uint64_t array_perft(Board& board, int depth, std::string* fault) {
+  Move_array all;
+  generate_legal_moves(board, all);
+  Move_array tactical;
+  generate_tactical_moves(board, tactical);
+  int expected_tactical = 0;
+  for (int i = 0; i < all.count; ++i)
+    if (is_tactical(board, all.moves[i].from, all.moves[i].to)) ++expected_tactical;
+  if (expected_tactical != tactical.count && fault->empty())
+    *fault = "tactical moves: " + std::to_string(tactical.count) + " instead of " +
+             std::to_string(expected_tactical);
+  if (depth == 1) return uint64_t(all.count);
+  uint64_t count = 0;
+  for (int i = 0; i < all.count; ++i) {
+    Board child = board;
+    make_move(child, Move_elem{all.moves[i].from, all.moves[i].to, 0, nullptr, nullptr});
+    if (child.key != piece_key(child) && fault->empty()) *fault = "key after a move";
+    count += array_perft(child, depth - 1, fault);
+  }
+  return count;
+}
+
+TEST_P(Perft, ArrayGeneratorCountsAlikeAndKeepsTheKey) {
+  const Perft_row& row = GetParam();
+  if (row.nodes > 5000000) GTEST_SKIP() << "the list generator's rows cover the deep counts";
+  Board board;
+  ASSERT_TRUE(read_fen(row.fen.c_str(), board));
+  EXPECT_EQ(board.key, piece_key(board));
+  std::string fault;
+  EXPECT_EQ(array_perft(board, row.depth, &fault), row.nodes) << row.name;
+  EXPECT_EQ(fault, "") << row.name;
+}
 
 // ---- The tool.
 

@@ -75,6 +75,8 @@ class Uci : public ::testing::Test {
   }
   // The engine without its library.
   void without_book() { EXPECT_TRUE(ask("setoption name OwnBook value false").empty()); }
+  // The console's search, whose node counts are the positions it evaluated.
+  void classic() { EXPECT_TRUE(ask("setoption name Search value Classic").empty()); }
 
   std::string binary_ = KESTRAN_UCI_BINARY;  // the program under test
   std::string dir_;
@@ -109,6 +111,7 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name Hash type spin default 6 min 1 max 1024",
       "option name Threads type spin default 1 min 1 max " +
           std::to_string(std::max(1u, std::thread::hardware_concurrency())),
+      "option name Search type combo default Strong var Strong var Classic",
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -228,6 +231,7 @@ TEST_F(Uci, EchoesOfBinaryInputArePlainText) {
 // squares show in it, from a FEN and from moves.
 TEST_F(Uci, CastlingRightsAndEnPassantCountAsMoves) {
   without_book();
+  classic();
   struct Case {
     const char* position;
     const char* moves;  // legal moves of the side to move
@@ -271,6 +275,7 @@ TEST_F(Uci, CastlingRightsAndEnPassantCountAsMoves) {
 // with that piece on the square.
 TEST_F(Uci, UnderPromotionHoldsTheChosenPiece) {
   without_book();
+  classic();
   struct Case {
     const char* moves;
     const char* fen;
@@ -295,6 +300,7 @@ TEST_F(Uci, UnderPromotionHoldsTheChosenPiece) {
 // takes the repetition at once.
 TEST_F(Uci, RepetitionThroughTheMovesListIsADraw) {
   without_book();
+  classic();
   const std::string fen = "position fen 6nk/8/8/8/8/8/8/K2Q4 w - - 0 1";
   const std::string repeated = fen + " moves d1d2 g8f6 d2d1 f6g8 d1d2 g8f6 d2d1";
   const std::vector<std::string> lines = search(repeated, "go depth 1");
@@ -546,6 +552,7 @@ Console_move console_move(const std::string& side, const std::string& code,
 
 TEST_F(Uci, DepthSearchAgreesWithTheConsole) {
   without_book();
+  classic();
   struct Case {
     const char* fen;
     const char* side;      // the console's side letter

@@ -1,10 +1,11 @@
 // The test-suite runner: the computer's search (no opening library, nothing printed by the
 // search) on every record of an EPD file, one line per record and a summary.
 //
-//   kestran-epd SUITE.epd (--depth N | --seconds S)
+//   kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]
 //
 // --depth N searches each position to depth N with no time limit; --seconds S gives each
-// position S seconds, held by the hard limit inside the search.  Status 0 when every record was
+// position S seconds, held by the hard limit inside the search.  --search picks the strong
+// search (the default) or the console's.  Status 0 when every record was
 // read, 1 when the file cannot be read or some records could not be (each reported by its line),
 // 2 for bad arguments.
 #include <sys/stat.h>
@@ -26,8 +27,10 @@
 #include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "movegen/san.h"
+#include "search/alpha_beta.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/transposition.h"
 #include "tools/epd_record.h"
 
 // The program's global objects, its own so that nothing of the console's start (the library it
@@ -41,7 +44,8 @@ Board game_board;                           // unused: each record is searched o
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: kestran-epd SUITE.epd (--depth N | --seconds S)\n");
+  std::fprintf(stderr,
+               "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n");
   return 2;
 }
 
@@ -66,10 +70,30 @@ std::string move_names(const std::vector<Epd_move>& moves) {
   return names;
 }
 
+// "bm Nf3; am Qxb7": what the record asks for.
+std::string expectation(const Epd_record& record) {
+  std::string expected;
+  if (!record.best.empty()) expected += "bm " + move_names(record.best);
+  if (!record.avoid.empty())
+    expected += (expected.empty() ? "am " : "; am ") + move_names(record.avoid);
+  return expected;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // 1. Arguments: the suite and exactly one of the two limits.
+  // 1. Arguments: the suite, exactly one of the two limits and perhaps the search.
+  bool strong = true;
+  if (argc == 6) {
+    const std::string word = argv[argc - 2], which = argv[argc - 1];
+    if (word != "--search") return usage();
+    if (which != "strong" && which != "classic") {
+      std::fprintf(stderr, "kestran-epd: bad search: %s (strong or classic)\n", which.c_str());
+      return 2;
+    }
+    strong = which == "strong";
+    argc -= 2;
+  }
   if (argc != 4) return usage();
   const char* path = argv[1];
   const std::string option = argv[2];
@@ -78,8 +102,9 @@ int main(int argc, char** argv) {
   int64_t time_limit = NO_TIME_LIMIT;  // milliseconds per position
   if (option == "--depth") {
     const long n = std::strtol(argv[3], &end, 10);
-    if (end == argv[3] || *end != '\0' || n < 1 || n > MAX_SEARCH_DEPTH) {
-      std::fprintf(stderr, "kestran-epd: bad depth: %s (1 to %d)\n", argv[3], MAX_SEARCH_DEPTH);
+    const int deepest = strong ? MAX_STRONG_DEPTH : MAX_SEARCH_DEPTH;
+    if (end == argv[3] || *end != '\0' || n < 1 || n > deepest) {
+      std::fprintf(stderr, "kestran-epd: bad depth: %s (1 to %d)\n", argv[3], deepest);
       return 2;
     }
     depth = int(n);
@@ -111,6 +136,12 @@ int main(int argc, char** argv) {
   for (const std::string& line : lines)
     if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
 
+  Transposition_table strong_table;
+  if (strong && !strong_table.resize(64)) {
+    std::fprintf(stderr, "kestran-epd: no memory for the table\n");
+    return 1;
+  }
+
   // 3. Each record searched afresh: an empty table, no killers, the same random draws.
   int solved = 0, searched = 0, unreadable = 0;
   int64_t total_positions = 0;
@@ -133,6 +164,27 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
 
     Board board = record.board;
+    if (strong) {
+      // A fresh table for every record, so that each is searched as on its own.
+      strong_table.clear();
+      Strong_limits limits;
+      limits.max_depth = depth;
+      limits.clock = milliseconds;
+      limits.start = milliseconds();
+      limits.hard_limit = time_limit;
+      const Strong_result result = strong_search(board, limits, strong_table, nullptr);
+      ++searched;
+      const bool ok = epd_solved(record, result.best.from, result.best.to);
+      if (ok) ++solved;
+      total_positions += result.nodes;
+      std::printf("%s: %s, value %s, depth %d, seldepth %d, %lld nodes: %s (%s)\n", id.c_str(),
+                  write_san(record.board, result.best.from, result.best.to).c_str(),
+                  pawns(result.value).c_str(), result.depth, result.seldepth,
+                  static_cast<long long>(result.nodes), ok ? "solved" : "not solved",
+                  expectation(record).c_str());
+      std::fflush(stdout);
+      continue;
+    }
     Move_elem* candidates = computer_candidates(board);
     if (candidates == nullptr) {  // read_san accepted a move, so this cannot happen
       ++unreadable;
@@ -159,10 +211,7 @@ int main(int argc, char** argv) {
     const bool ok = epd_solved(record, result.from, result.to);
     if (ok) ++solved;
     total_positions += result.positions_evaluated;
-    std::string expected;
-    if (!record.best.empty()) expected += "bm " + move_names(record.best);
-    if (!record.avoid.empty())
-      expected += (expected.empty() ? "am " : "; am ") + move_names(record.avoid);
+    const std::string expected = expectation(record);
     std::printf("%s: %s, value %s, depth %d%s, %lld positions: %s (%s)\n", id.c_str(),
                 write_san(record.board, result.from, result.to).c_str(),
                 pawns(result.value).c_str(), result.depth, result.cut_short ? "-" : "",
@@ -174,7 +223,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "\r%-40s\r", "");
   std::printf("Solved: %d of %d", solved, searched);
   if (unreadable > 0) std::printf(" (%d unreadable records not counted)", unreadable);
-  std::printf(", %lld positions evaluated, %.1f seconds\n", static_cast<long long>(total_positions),
-              seconds);
+  std::printf(strong ? ", %lld nodes searched, %.1f seconds\n"
+                     : ", %lld positions evaluated, %.1f seconds\n",
+              static_cast<long long>(total_positions), seconds);
   return unreadable > 0 ? 1 : 0;
 }

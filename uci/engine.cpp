@@ -20,12 +20,15 @@
 #include "board/platform.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
+#include "game/history.h"
 #include "game/settings.h"
 #include "library/library_location.h"
 #include "library/opening_library.h"
 #include "movegen/killers.h"
+#include "search/alpha_beta.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/transposition.h"
 #include "uci/position.h"
 
 namespace {
@@ -69,6 +72,7 @@ struct Options {
   int64_t seed = 0;                               // 0: seeded from the clock
   int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
   int64_t threads = 1;                            // workers sharing out the root moves
+  bool strong = true;                             // Search: the strong search, else the classic
 };
 
 // The most workers the Threads option takes: one per hardware thread (at least one).
@@ -78,6 +82,13 @@ int64_t max_threads() {
 }
 
 Options options;           // the options in force
+Transposition_table strong_table;  // the strong search's table, sized by Hash
+
+// The strong search's table at the Hash size; false when the memory cannot be had.
+bool size_strong_table() {
+  if (strong_table.megabytes() == size_t(options.hash_mb)) return true;
+  return strong_table.resize(size_t(options.hash_mb));
+}
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
 
@@ -90,6 +101,7 @@ void print_options() {
   send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
        std::to_string(MAX_HASH_MB));
   send("option name Threads type spin default 1 min 1 max " + std::to_string(max_threads()));
+  send("option name Search type combo default Strong var Strong var Classic");
 }
 
 // Seeds the random choices: the Seed option, or the clock when it is 0.
@@ -249,6 +261,13 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
       options.hash_mb = number;
       rebuild_hash_table(int32_t(int64_t(HASH_ENTRIES) * number / DEFAULT_HASH_MB));
     }
+  } else if (key == "search") {
+    const std::string answer = lower(value);
+    if (answer != "strong" && answer != "classic") {
+      info_string("setoption: Search takes Strong or Classic, not '" + value + "'");
+      return;
+    }
+    options.strong = answer == "strong";
   } else if (key == "threads") {
     if (!parse_number(value, 1, max_threads(), &number)) {
       info_string("setoption: Threads takes 1 to " + std::to_string(max_threads()) + ", not '" +
@@ -273,6 +292,7 @@ std::thread searcher;                  // the search thread of the last `go`
 std::atomic<bool> stop_search{false};  // set by `stop` and `quit`: the search ends at once
 std::atomic<bool> search_done{true};   // the search thread has finished with the game Board
 bool wait_for_stop = false;            // `go infinite`: bestmove only after `stop`
+bool strong_depth_given = false;       // the last `go` gave a depth
 
 bool searching() { return searcher.joinable() && !search_done.load(); }
 
@@ -322,9 +342,82 @@ class Uci_progress final : public Search_progress {
   }
 };
 
+// The `info` lines of the strong search.
+class Strong_uci_progress final : public Strong_progress {
+ public:
+  void line_finished(const Strong_report& report) override {
+    std::string line = "info depth " + std::to_string(report.depth) + " seldepth " +
+                       std::to_string(report.seldepth) + " multipv " +
+                       std::to_string(report.multipv) + score_text(report.value);
+    const int64_t time = report.elapsed > 0 ? report.elapsed : 0;
+    line += " nodes " + std::to_string(report.nodes) + " nps " +
+            std::to_string(report.nodes * 1000 / (time > 0 ? time : 1)) + " hashfull " +
+            std::to_string(report.hashfull) + " time " + std::to_string(time) + " pv";
+    Board board = game_board;
+    for (int i = 0; i < report.pv_length; ++i) {
+      line += ' ';
+      line += uci_move_text(board, report.pv[i].from, report.pv[i].to);
+      make_move(board, Move_elem{report.pv[i].from, report.pv[i].to, 0, nullptr, nullptr});
+    }
+    send(line);
+  }
+  void root_move_started(int depth, Strong_move move, int number, int64_t elapsed) override {
+    if (elapsed < 1000) return;
+    send("info depth " + std::to_string(depth) + " currmove " +
+         uci_move_text(game_board, move.from, move.to) + " currmovenumber " +
+         std::to_string(number));
+  }
+
+ private:
+  // " score cp V", or " score mate N" with N the moves to mate (negative when being mated).
+  static std::string score_text(int value) {
+    if (value >= MATE_IN_MAX_PLY) return " score mate " + std::to_string((MATE - value + 1) / 2);
+    if (value <= -MATE_IN_MAX_PLY) return " score mate -" + std::to_string((MATE + value) / 2);
+    return " score cp " + std::to_string(value);
+  }
+};
+
+// The strong search's move: the library first, then the search; "0000" with no legal move.
+std::string strong_move(const Turn_request& request) {
+  Move_elem* chosen = nullptr;
+  if (request.library != nullptr && lookup_library(*request.library, game_board, &chosen) &&
+      chosen != nullptr) {
+    const std::string text = uci_move_text(game_board, chosen->from, chosen->to);
+    free_move(chosen);
+    info_string("book move");
+    return text;
+  }
+  Strong_limits limits;
+  limits.max_depth = request.limits.max_depth == MAX_SEARCH_DEPTH && !strong_depth_given
+                         ? MAX_STRONG_DEPTH
+                         : request.limits.max_depth;
+  limits.clock = request.limits.clock;
+  limits.start = request.limits.start;
+  limits.optimum = request.limits.limit;
+  limits.hard_limit = request.limits.hard_limit;
+  limits.node_limit = request.limits.node_limit;
+  limits.stop = request.limits.stop;
+  limits.threads = request.limits.threads;
+  limits.game_keys = uci_game_keys();
+  limits.fifty_count = fifty_move_count;
+  Strong_uci_progress progress;
+  const Strong_result result = strong_search(game_board, limits, strong_table, &progress);
+  if (result.best.from == 0) return "0000";
+  std::string text = uci_move_text(game_board, result.best.from, result.best.to);
+  return text;
+}
+
 // The thread's work: the candidates, the choice and `bestmove` (after `stop` under infinite).
 void search_thread(Turn_request request) {
   std::string best = "0000";
+  if (options.strong) {
+    best = strong_move(request);
+    while (wait_for_stop && !stop_search.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    search_done.store(true);
+    send("bestmove " + best);
+    return;
+  }
   Move_elem* root = computer_candidates(game_board);
   if (root != nullptr) {
     // The table and killers start empty, as for every move of the console's computer.
@@ -408,6 +501,10 @@ Go_words read_go(const std::vector<std::string>& words) {
 // what the clock holds.
 Search_limits limits_for(const Go_words& go, int side, int64_t now) {
   Search_limits limits{};
+  strong_depth_given = go.depth != NOT_GIVEN;
+  if (options.strong && strong_depth_given) {
+    limits.max_depth = go.depth >= MAX_STRONG_DEPTH ? MAX_STRONG_DEPTH : go.depth < 1 ? 1 : int(go.depth);
+  } else
   limits.max_depth = go.depth == NOT_GIVEN || go.depth >= MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH
                      : go.depth < 1                                        ? 1
                                                                            : int(go.depth);
@@ -445,6 +542,8 @@ void go(const std::vector<std::string>& words) {
   const Go_words parsed = read_go(words);
   join_search(false);
   refresh_book();
+  if (options.strong && !size_strong_table())
+    info_string("Hash: no memory for a table of " + std::to_string(options.hash_mb) + " MB");
   Turn_request request{};
   request.library = options.own_book && book_loaded ? &opening_library : nullptr;
   request.limits = limits_for(parsed, game_board.side_to_move, now);
@@ -520,6 +619,7 @@ void run_uci(std::istream& in) {
       set_option(line, words);
     } else if (command == "ucinewgame") {
       start_uci_game();
+      strong_table.clear();
       hash_table->clear_hash_table();
       clear_killers();
       seed_choices();

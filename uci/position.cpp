@@ -7,6 +7,7 @@
 #include "board/forsyth.h"
 #include "board/make_move.h"
 #include "board/squares.h"
+#include "board/zobrist.h"
 #include "game/game_end.h"
 #include "game/history.h"
 #include "game/settings.h"
@@ -14,6 +15,8 @@
 #include "movegen/generator.h"
 
 namespace {
+
+std::vector<uint64_t> game_keys;  // position_key of every position of the game before the current
 
 // A square's UCI name, such as "e2".
 std::string square_text(int16_t square) {
@@ -51,6 +54,7 @@ int16_t promoted_piece(char letter, int side) {
 // only its position, no repetition records, the fifty-move count and move number given.
 void start_game_record(const Board& board, int32_t fifty_moves, int32_t number) {
   clear_position_history();
+  game_keys.clear();
   game_board = board;
   game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
@@ -108,6 +112,7 @@ bool play_uci_move(const Uci_move& move, std::string* why) {
   // 2. The move as the Board knows it.
   const Move_elem played{move.from, move.to, 0, nullptr, nullptr};
   const int captured = board.squares[move.to] != EMPTY ? 1 : 0;
+  game_keys.push_back(position_key(board));
   make_move(board, played);
 
   // 3. Under-promotion.
@@ -188,3 +193,5 @@ bool set_uci_position(const std::vector<std::string>& words, std::string* why) {
   }
   return true;
 }
+
+const std::vector<uint64_t>& uci_game_keys() { return game_keys; }

@@ -31,3 +31,6 @@ bool set_uci_position(const std::vector<std::string>& words, std::string* why);
 
 // A new game at the initial position: history, fifty-move count and move number from scratch.
 void start_uci_game();
+
+// position_key of each position of the game before the game Board's, oldest first.
+const std::vector<uint64_t>& uci_game_keys();

@@ -1,0 +1,700 @@
+// The strong search.  One Strong_worker record per thread holds everything its nodes touch; the
+// workers share only the transposition table, the stop flag and their node counts.
+#include "search/alpha_beta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/occupancy.h"
+#include "board/piece_values.h"
+#include "board/zobrist.h"
+#include "eval/evaluate.h"
+#include "movegen/move_array.h"
+#include "search/transposition.h"
+
+namespace {
+
+// ---- Tuning constants (each kept because a match showed it gains; see the closing notes).
+constexpr int ASPIRATION_WINDOW = 30;       // half-width of the first window from depth 5 on
+constexpr int FUTILITY_MARGIN = 150;        // per ply of remaining depth, frontier nodes
+constexpr int REVERSE_FUTILITY_MARGIN = 90; // per ply, static eval above beta
+constexpr int DELTA_MARGIN = 200;           // quiescence: a capture that cannot reach alpha
+constexpr int POLL_INTERVAL = 1024;         // nodes between two looks at the clock
+constexpr int HISTORY_LIMIT = 16384;        // history scores stay within +-this
+constexpr int GAME_KEYS_KEPT = 128;         // earlier positions a worker compares against
+constexpr int REVERSE_FUTILITY_DEPTH = 4;   // deepest remaining depth for reverse futility
+constexpr int LMR_DEPTH = 3;                // least remaining depth for late-move reductions
+constexpr int LATE_MOVE_DEPTH = 3;          // deepest remaining depth for late-move pruning
+
+// Ordering classes, highest first.
+constexpr int32_t TT_MOVE_SCORE = 1 << 30;
+constexpr int32_t GOOD_CAPTURE_SCORE = 1 << 28;
+constexpr int32_t KILLER_SCORE = 1 << 27;
+constexpr int32_t BAD_CAPTURE_SCORE = -(1 << 28);
+
+// Late-move reductions by remaining depth and move number.
+struct Reductions {
+  int8_t r[64][64];
+};
+Reductions make_reductions() {
+  Reductions t{};
+  for (int d = 1; d < 64; ++d)
+    for (int m = 1; m < 64; ++m) t.r[d][m] = int8_t(0.75 + std::log(d) * std::log(m) / 2.25);
+  return t;
+}
+const Reductions reductions = make_reductions();
+
+int mated_in(int ply) { return -MATE + ply; }
+int mate_in(int ply) { return MATE - ply; }
+
+// Squares of one colour, as bits of board/occupancy.h (a1 is dark).
+constexpr uint64_t dark_squares() {
+  uint64_t bits = 0;
+  for (int b = 0; b < 64; ++b)
+    if ((((b >> 3) + (b & 7)) & 1) == 0) bits |= uint64_t(1) << b;
+  return bits;
+}
+constexpr uint64_t DARK_SQUARES = dark_squares();
+
+// True when the quiet move puts the piece where it attacks the opponent's king (discovered
+// checks and castling are not seen).
+bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
+  const int side = board.side_to_move;
+  const int16_t piece = board.squares[from];
+  const uint64_t king = square_bit(board.king_square[1 - side]);
+  const int t = bit_of(to);
+  if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
+  if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
+  if (piece & KING_MASK) return false;
+  const uint64_t occupied =
+      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
+  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0) return true;
+  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
+  return false;
+}
+
+// A move for make_move.
+Move_elem as_move_elem(int16_t from, int16_t to) { return Move_elem{from, to, 0, nullptr, nullptr}; }
+
+// True when the side to move has a piece other than pawns and its king.
+bool has_pieces(const Board& board, int side) {
+  return (board.side_pieces[side] &
+          (board.knight_pieces | board.diagonal_pieces | board.straight_pieces)) != 0;
+}
+
+// A capture's gain by the attack maps alone: the victim when it is not defended; otherwise what
+// is left after the recapture, and the exchange goes on when the attackers outnumber the
+// defenders.  Negative: the capture loses material.
+int exchange_gain(const Board& board, int16_t from, int16_t to) {
+  const int side = board.side_to_move;
+  const int16_t attacker = board.squares[from];
+  const int16_t victim = board.squares[to];
+  int v = victim != EMPTY ? piece_worth(victim) : ((attacker & PAWN_MASK) ? 100 : 0);
+  int a = piece_worth(attacker);
+  if ((attacker & PAWN_MASK) && (rank_table[to] == 1 || rank_table[to] == 8)) {
+    v += 800;  // the pawn becomes a queen, which is then what stands to be taken
+    a = 900;
+  }
+  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
+  if (entry_count(theirs) == 0 || (attacker & KING_MASK)) return v;
+  if (v >= a) return v - a;
+  if (entry_count(board.attack_map[side][bit_of(to)]) > entry_count(theirs))
+    return std::min(v, v - a + entry_worth(theirs));
+  return v - a;
+}
+
+}  // namespace
+
+bool dead_position(const Board& board) {
+  const uint64_t all = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  const uint64_t kings = square_bit(board.king_square[WHITE]) | square_bit(board.king_square[BLACK]);
+  const uint64_t others = all & ~kings;
+  if (others == 0) return true;
+  // Pawns are the pieces in no piece set; rooks and queens are the straight ones.
+  const uint64_t pawns = others & ~(board.knight_pieces | board.diagonal_pieces | board.straight_pieces);
+  if (pawns != 0 || (others & board.straight_pieces) != 0) return false;
+  if ((others & (others - 1)) == 0) return true;  // one minor piece
+  if ((others & board.knight_pieces) != 0) return false;
+  return (others & DARK_SQUARES) == 0 || (others & ~DARK_SQUARES) == 0;
+}
+
+namespace {
+
+struct Root_move {
+  Strong_move move;
+  int value = -INFINITE_VALUE;           // of this iteration, -INFINITE_VALUE while unknown
+  int previous_value = -INFINITE_VALUE;  // of the last finished iteration
+  int seldepth = 0;
+  int pv_length = 0;
+  Strong_move pv[MAX_PLY];
+};
+
+// What every worker of one search shares.
+struct Shared {
+  const Strong_limits* limits;
+  Transposition_table* table;
+  std::atomic<bool> stop{false};  // every worker returns at once
+  std::vector<std::atomic<int64_t>>* nodes;  // per worker, written only by its worker
+};
+
+// One search thread's state.
+struct Strong_worker {
+  int id;           // 0 the main worker
+  Shared* shared;
+  Board root_board;  // the worker's own copy of the root position
+  int64_t nodes = 0;
+  int poll_countdown = POLL_INTERVAL;
+  int seldepth = 0;
+  int root_depth = 0;
+  int pv_index = 0;                      // the MultiPV line being searched
+  std::vector<Root_move> root_moves;
+  Strong_progress* progress = nullptr;   // the main worker's only
+  int completed_depth = 0;
+  Strong_move reported_best{0, 0};       // first move of the last best line reported
+
+  // Per ply.
+  Strong_move killers[MAX_PLY + 2][2] = {};
+  int fifty[MAX_PLY + 2] = {};
+  Strong_move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
+  int pv_length[MAX_PLY + 1] = {};
+  int16_t static_eval[MAX_PLY + 2] = {};
+
+  // Keys of the game's positions before the root, then of the line from the root.
+  uint64_t keys[GAME_KEYS_KEPT + MAX_PLY + 2] = {};
+  int game_key_count = 0;
+
+  int history[2][64][64] = {};
+
+  bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
+
+  void count_node() {
+    ++nodes;
+    (*shared->nodes)[id].store(nodes, std::memory_order_relaxed);
+    if (--poll_countdown <= 0) {
+      poll_countdown = POLL_INTERVAL;
+      poll();
+    }
+  }
+
+  int64_t total_nodes() const {
+    int64_t total = 0;
+    for (const auto& n : *shared->nodes) total += n.load(std::memory_order_relaxed);
+    return total;
+  }
+
+  int64_t elapsed() const { return shared->limits->clock() - shared->limits->start; }
+
+  // The main worker decides for all: the hard limit, the node limit and the outside stop.
+  void poll() {
+    if (id != 0) return;
+    const Strong_limits& l = *shared->limits;
+    if ((l.stop != nullptr && l.stop->load()) ||
+        (l.hard_limit != NO_STRONG_TIME_LIMIT && elapsed() >= l.hard_limit) ||
+        (l.node_limit != INT64_MAX && total_nodes() >= l.node_limit))
+      shared->stop.store(true);
+  }
+
+  // Stopping is allowed only once the first iteration has given a move.
+  bool may_stop() const { return completed_depth >= 1; }
+
+  bool is_repetition(int ply) const {
+    const int at = game_key_count + ply;
+    const uint64_t key = keys[at];
+    const int back = std::min(fifty[ply], at);
+    for (int i = 4; i <= back; i += 2)
+      if (keys[at - i] == key) return true;
+    return false;
+  }
+
+  int search(const Board& board, int alpha, int beta, int depth, int ply, bool null_allowed);
+  int quiesce(const Board& board, int alpha, int beta, int ply, bool checks);
+  void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
+  void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
+                          int ply, int depth);
+  void iterate();
+};
+
+// Picks the best-scored move among list[i..] and swaps it to i.
+void pick_next(Move_array& list, int i) {
+  int best = i;
+  for (int j = i + 1; j < list.count; ++j)
+    if (list.moves[j].score > list.moves[best].score) best = j;
+  if (best != i) std::swap(list.moves[i], list.moves[best]);
+}
+
+void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply) {
+  const int side = board.side_to_move;
+  for (int i = 0; i < list.count; ++i) {
+    Scored_move& m = list.moves[i];
+    if (m.from == tt_move.from && m.to == tt_move.to) {
+      m.score = TT_MOVE_SCORE;
+    } else if (is_tactical(board, m.from, m.to)) {
+      // Most valuable victim first, cheapest attacker first; losing captures after the quiets.
+      const int16_t victim = board.squares[m.to];
+      const int v = victim != EMPTY ? piece_worth(victim) : 100;
+      const int mvv_lva = v * 16 - kind_of(board.squares[m.from]);
+      m.score = (exchange_gain(board, m.from, m.to) >= 0 ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) +
+                mvv_lva;
+    } else if (m.from == killers[ply][0].from && m.to == killers[ply][0].to) {
+      m.score = KILLER_SCORE + 1;
+    } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
+      m.score = KILLER_SCORE;
+    } else {
+      m.score = history[side][bit_of(m.from)][bit_of(m.to)];
+    }
+  }
+}
+
+void Strong_worker::update_quiet_stats(const Board& board, Strong_move best,
+                                       const Move_array& list, int tried, int ply, int depth) {
+  const int side = board.side_to_move;
+  if (!(killers[ply][0] == best)) {
+    killers[ply][1] = killers[ply][0];
+    killers[ply][0] = best;
+  }
+  const int bonus = std::min(depth * depth, 400);
+  auto adjust = [&](int16_t from, int16_t to, int amount) {
+    int& h = history[side][bit_of(from)][bit_of(to)];
+    h += amount - h * std::abs(amount) / HISTORY_LIMIT;
+  };
+  adjust(best.from, best.to, bonus * 32);
+  // The quiet moves tried before the best one did not cut off.
+  for (int i = 0; i < tried; ++i) {
+    const Scored_move& m = list.moves[i];
+    if (m.from == best.from && m.to == best.to) continue;
+    if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
+  }
+}
+
+int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, bool checks) {
+  // 1. The node counts; a stopped search unwinds at once.
+  count_node();
+  if (stopped() && may_stop()) return 0;
+  if (ply > seldepth) seldepth = ply;
+  if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+  if (dead_position(board)) return 0;
+
+  // 2. The table may already know the answer.
+  const uint64_t key = position_key(board);
+  Tt_data tt{};
+  const bool hit = shared->table->probe(key, &tt);
+  if (hit) {
+    const int v = value_from_table(tt.value, ply);
+    if ((tt.bound == BOUND_EXACT) || (tt.bound == BOUND_LOWER && v >= beta) ||
+        (tt.bound == BOUND_UPPER && v <= alpha))
+      return v;
+  }
+
+  // 3. Standing pat: the side to move need not capture, unless it is in check, when every
+  // evasion is searched.
+  const bool checked = in_check(board) != 0;
+  int best = -INFINITE_VALUE;
+  int stand_pat = 0;
+  if (!checked) {
+    stand_pat = hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    best = stand_pat;
+  }
+
+  // 4. Captures and promotions (every move in check), best first; at the horizon itself also
+  // the quiet checks that do not lose the piece, so that a mate threat is seen there.
+  Move_array list;
+  if (checked || checks)
+    generate_legal_moves(const_cast<Board&>(board), list);
+  else
+    generate_tactical_moves(const_cast<Board&>(board), list);
+  if (checked && list.count == 0) return mated_in(ply);
+  score_moves(board, list, Strong_move{tt.from, tt.to}, ply);
+  Strong_move best_move{0, 0};
+  const int old_alpha = alpha;
+  for (int i = 0; i < list.count; ++i) {
+    pick_next(list, i);
+    const Scored_move& m = list.moves[i];
+    if (!checked && m.score < GOOD_CAPTURE_SCORE / 2 && m.score > BAD_CAPTURE_SCORE / 2) {
+      // A quiet move: only a safe check.
+      if (!gives_direct_check(board, m.from, m.to) || exchange_gain(board, m.from, m.to) < 0)
+        continue;
+    } else if (!checked) {
+      // A capture that loses material by exchange, or that cannot lift the value to alpha.
+      if (m.score < GOOD_CAPTURE_SCORE / 2) continue;
+      const int16_t victim = board.squares[m.to];
+      const bool promotes = (board.squares[m.from] & PAWN_MASK) &&
+                            (rank_table[m.to] == 1 || rank_table[m.to] == 8);
+      if (!promotes && stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
+        continue;
+    }
+    Board child = board;
+    make_move(child, as_move_elem(m.from, m.to));
+    shared->table->prefetch(position_key(child));
+    const int value = -quiesce(child, -beta, -alpha, ply + 1, false);
+    if (stopped() && may_stop()) return 0;
+    if (value > best) {
+      best = value;
+      if (value > alpha) {
+        alpha = value;
+        best_move = {m.from, m.to};
+        if (value >= beta) break;
+      }
+    }
+  }
+  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
+                         checked ? NO_EVAL : stand_pat, 0, bound);
+  return best;
+}
+
+int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, int ply,
+                          bool null_allowed) {
+  const bool pv_node = beta - alpha > 1;
+  const bool root = ply == 0;
+  pv_length[ply] = 0;
+
+  // 1. At the horizon the quiescence search takes over.
+  if (depth <= 0) return quiesce(parent, alpha, beta, ply, true);
+  const Board& board = parent;
+  count_node();
+  if (stopped() && may_stop()) return 0;
+  if (ply > seldepth) seldepth = ply;
+  const uint64_t key = position_key(board);
+  keys[game_key_count + ply] = key;
+
+  if (!root) {
+    // 2. Draws: the fifty-move rule, a repetition of the game or of the line, no mating
+    // material.  Mate-distance pruning: no line from here beats a mate found nearer the root.
+    if (fifty[ply] >= 100 || is_repetition(ply) || dead_position(board)) return 0;
+    if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+    alpha = std::max(alpha, mated_in(ply));
+    beta = std::min(beta, mate_in(ply + 1));
+    if (alpha >= beta) return alpha;
+  }
+
+  // 3. The table: a deep enough bound ends a node off the principal variation at once.
+  Tt_data tt{};
+  const bool hit = shared->table->probe(key, &tt);
+  const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
+  Strong_move tt_move = hit ? Strong_move{tt.from, tt.to} : Strong_move{0, 0};
+  if (root) tt_move = root_moves[pv_index].move;
+  if (!pv_node && hit && tt.depth >= depth && fifty[ply] < 90 &&
+      (tt.bound == BOUND_EXACT || (tt.bound == BOUND_LOWER && tt_value >= beta) ||
+       (tt.bound == BOUND_UPPER && tt_value <= alpha)))
+    return tt_value;
+
+  // 4. The static evaluation, which the pruning steps below weigh.
+  const bool checked = in_check(board) != 0;
+  int eval = 0;
+  if (!checked) {
+    eval = hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    // A table value bounds the position more tightly than its static value.
+    if (hit && ((tt.bound == BOUND_LOWER && tt_value > eval) ||
+                (tt.bound == BOUND_UPPER && tt_value < eval)))
+      eval = tt_value;
+  }
+  static_eval[ply] = int16_t(checked ? NO_EVAL : eval);
+
+  if (!pv_node && !checked) {
+    // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
+    if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * depth >= beta && eval < MATE_IN_MAX_PLY)
+      return eval;
+    // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
+    // pawns alone, where passing may be the only bad thing to do (zugzwang).
+    if (null_allowed && depth >= 2 && eval >= beta && has_pieces(board, board.side_to_move)) {
+      const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+      Board child = board;
+      make_null_move(child);
+      fifty[ply + 1] = 0;  // a null move breaks the repetition chain
+      const int value = -search(child, -beta, -beta + 1, depth - 1 - r, ply + 1, false);
+      if (stopped() && may_stop()) return 0;
+      if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
+    }
+  }
+
+  // 7. Internal iterative deepening: without a table move, a shallower search finds one.
+  if (pv_node && !root && tt_move.from == 0 && depth >= 5) {
+    search(board, alpha, beta, depth - 2, ply, true);
+    if (stopped() && may_stop()) return 0;
+    Tt_data again{};
+    if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
+  }
+
+  // 8. The moves, best first.
+  Move_array list;
+  if (root) {
+    list.count = 0;
+    for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
+      list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
+                                  int32_t(root_moves.size() - i)};
+  } else {
+    generate_legal_moves(const_cast<Board&>(board), list);
+    if (list.count == 0) return checked ? mated_in(ply) : 0;
+    score_moves(board, list, tt_move, ply);
+  }
+
+  const int old_alpha = alpha;
+  int best = -INFINITE_VALUE;
+  Strong_move best_move{0, 0};
+  int searched = 0;
+  for (int i = 0; i < list.count; ++i) {
+    if (!root) pick_next(list, i);
+    const Scored_move m = list.moves[i];
+    const bool tactical = is_tactical(board, m.from, m.to);
+    const bool killer = m.score == KILLER_SCORE || m.score == KILLER_SCORE + 1;
+    // A pawn that reaches its sixth or seventh rank is never pruned or reduced.
+    const int16_t mover = board.squares[m.from];
+    const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
+    const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
+    // 9. Late quiet moves of a node near the horizon are not searched at all.
+    if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
+        depth <= LATE_MOVE_DEPTH && searched >= 3 + depth * depth && best > -MATE_IN_MAX_PLY &&
+        !gives_direct_check(board, m.from, m.to))
+      continue;
+    if (root && progress != nullptr && id == 0)
+      progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
+
+    Board child = board;
+    make_move(child, as_move_elem(m.from, m.to));
+    shared->table->prefetch(position_key(child));
+    const bool gives_check = in_check(child) != 0;
+    fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
+
+    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
+    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn && searched > 0 &&
+        depth <= 2 && best > -MATE_IN_MAX_PLY && eval + FUTILITY_MARGIN * depth <= alpha)
+      continue;
+
+    // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
+    // searched shallower first.
+    const int new_depth =
+        depth - 1 + ((gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
+    int value;
+    if (searched == 0) {
+      value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+    } else {
+      int r = 0;
+      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer && !advanced_pawn &&
+          !root && searched >= (pv_node ? 3 : 2)) {
+        r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
+        if (pv_node) --r;
+        if (m.score > 4000) --r;
+        if (m.score < -4000) ++r;
+        r = std::clamp(r, 0, new_depth - 1);
+      }
+      value = -search(child, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+      if (value > alpha && r > 0) value = -search(child, -alpha - 1, -alpha, new_depth, ply + 1, true);
+      if (value > alpha && value < beta)
+        value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+    }
+    if (stopped() && may_stop()) return 0;
+    ++searched;
+
+    if (root) {
+      // The root move's value counts only where it is exact or raised alpha.
+      Root_move& rm = *std::find_if(root_moves.begin() + pv_index, root_moves.end(),
+                                    [&](const Root_move& r) { return r.move == Strong_move{m.from, m.to}; });
+      if (searched == 1 || value > alpha) {
+        rm.value = value;
+        rm.seldepth = seldepth;
+        rm.pv[0] = {m.from, m.to};
+        rm.pv_length = 1;
+        for (int k = 0; k < pv_length[ply + 1]; ++k) rm.pv[rm.pv_length++] = pv[ply + 1][k];
+      } else {
+        rm.value = -INFINITE_VALUE;
+      }
+    }
+
+    if (value > best) {
+      best = value;
+      if (value > alpha) {
+        best_move = {m.from, m.to};
+        // The principal variation: this move and the child's.
+        pv[ply][0] = best_move;
+        pv_length[ply] = 1;
+        for (int k = 0; k < pv_length[ply + 1]; ++k) pv[ply][pv_length[ply]++] = pv[ply + 1][k];
+        if (value >= beta) {
+          if (!tactical) update_quiet_stats(board, best_move, list, i, ply, depth);
+          break;
+        }
+        alpha = value;
+      }
+    }
+  }
+  if (searched == 0) return root ? alpha : eval;  // every move pruned (never at the root)
+
+  // 12. The result for the table.
+  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  if (!(root && pv_index > 0))
+    shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
+                         checked ? NO_EVAL : eval, depth, bound);
+  return best;
+}
+
+// Iterative deepening on one worker: aspiration windows around the last value, each MultiPV
+// line in turn, and the main worker's time rules between iterations.
+void Strong_worker::iterate() {
+  const Strong_limits& l = *shared->limits;
+  const int lines = std::min<int>(l.multipv, int(root_moves.size()));
+  Strong_move last_best{0, 0};
+  int stable = 0;
+  for (int depth = 1; depth <= l.max_depth; ++depth) {
+    // 1. Helpers search some depths one deeper, so that the workers do not all search alike.
+    root_depth = depth;
+    const int search_depth = (id != 0 && depth > 1 && (id + depth) % 2 == 0) ? depth + 1 : depth;
+    for (Root_move& rm : root_moves) {
+      rm.previous_value = rm.value;
+      rm.value = -INFINITE_VALUE;
+    }
+    for (pv_index = 0; pv_index < lines; ++pv_index) {
+      seldepth = 0;
+      // 2. The window: narrow around the last value from depth 5 on, widened on each failure.
+      const int previous = root_moves[pv_index].previous_value;
+      int delta = ASPIRATION_WINDOW;
+      int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
+      if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
+        alpha = std::max(previous - delta, -INFINITE_VALUE);
+        beta = std::min(previous + delta, INFINITE_VALUE);
+      }
+      while (true) {
+        const int value = search(root_board, alpha, beta, search_depth, 0, false);
+        std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
+                         [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
+        if (stopped() && may_stop()) break;
+        if (value <= alpha) {
+          beta = (alpha + beta) / 2;
+          alpha = std::max(value - delta, -INFINITE_VALUE);
+        } else if (value >= beta) {
+          beta = std::min(value + delta, INFINITE_VALUE);
+        } else {
+          break;
+        }
+        delta += delta;
+      }
+      if (stopped() && may_stop()) break;
+    }
+    if (stopped() && may_stop()) {
+      // A cut-short iteration: the lines it finished, sorted, stand; the others keep their
+      // order from the last iteration.
+      break;
+    }
+    // 3. The lines as found, best first.
+    std::stable_sort(root_moves.begin(), root_moves.begin() + lines,
+                     [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
+    if (id == 0 && progress != nullptr) {
+      for (int k = 0; k < lines; ++k) {
+        const Root_move& rm = root_moves[size_t(k)];
+        const Strong_report report{depth, rm.seldepth, k + 1, rm.value, total_nodes(),
+                                   elapsed(), shared->table->hashfull(), rm.pv, rm.pv_length};
+        progress->line_finished(report);
+      }
+      reported_best = root_moves[0].move;
+    }
+    completed_depth = depth;
+    if (id != 0) continue;
+
+    // 4. The main worker's rules between iterations.
+    const Root_move& best = root_moves[0];
+    if (l.mate > 0 && best.value >= mate_in(2 * l.mate - 1)) break;
+    if (root_moves.size() == 1 && l.optimum != NO_STRONG_TIME_LIMIT) break;
+    if (best.move == last_best)
+      ++stable;
+    else
+      stable = 0;
+    last_best = best.move;
+    if (l.optimum != NO_STRONG_TIME_LIMIT) {
+      // A move that has stood for several iterations needs less time; one that just changed,
+      // more.
+      const double factor = stable >= 4 ? 0.35 : stable >= 2 ? 0.5 : stable == 0 ? 0.8 : 0.6;
+      if (elapsed() >= int64_t(double(l.optimum) * factor)) break;
+    }
+  }
+}
+
+}  // namespace
+
+Strong_result strong_search(const Board& root, const Strong_limits& limits,
+                            Transposition_table& table, Strong_progress* progress) {
+  Strong_result result{};
+  // 1. The root moves (only those asked for, when some were).
+  Board board = root;
+  board.key = piece_key(board);
+  Move_array list;
+  generate_legal_moves(board, list);
+  std::vector<Root_move> root_moves;
+  for (int i = 0; i < list.count; ++i) {
+    const Strong_move m{list.moves[i].from, list.moves[i].to};
+    if (!limits.search_moves.empty() &&
+        std::find(limits.search_moves.begin(), limits.search_moves.end(), m) == limits.search_moves.end())
+      continue;
+    Root_move rm;
+    rm.move = m;
+    rm.pv[0] = m;
+    rm.pv_length = 1;
+    root_moves.push_back(rm);
+  }
+  if (root_moves.empty()) return result;
+  // Captures and promotions first in the first iteration, as the search would order them.
+  std::stable_partition(root_moves.begin(), root_moves.end(),
+                        [&](const Root_move& r) { return is_tactical(board, r.move.from, r.move.to); });
+
+  // 2. The workers: the calling thread is the main one.
+  Shared shared;
+  shared.limits = &limits;
+  shared.table = &table;
+  const int threads = std::max(1, limits.threads);
+  std::vector<std::atomic<int64_t>> nodes(static_cast<size_t>(threads));
+  for (auto& n : nodes) n.store(0);
+  shared.nodes = &nodes;
+  table.new_search();
+  std::vector<std::unique_ptr<Strong_worker>> workers;
+  for (int i = 0; i < threads; ++i) {
+    auto w = std::make_unique<Strong_worker>();
+    w->id = i;
+    w->shared = &shared;
+    w->root_board = board;
+    w->root_moves = root_moves;
+    w->progress = i == 0 ? progress : nullptr;
+    const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
+                             ? limits.game_keys.size() - GAME_KEYS_KEPT
+                             : 0;
+    for (size_t k = first; k < limits.game_keys.size(); ++k)
+      w->keys[w->game_key_count++] = limits.game_keys[k];
+    w->fifty[0] = limits.fifty_count;
+    workers.push_back(std::move(w));
+  }
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) helpers.emplace_back([&, i] { workers[size_t(i)]->iterate(); });
+
+  // 3. The main worker searches; then the helpers are told to stop.
+  Strong_worker& main = *workers[0];
+  main.iterate();
+  shared.stop.store(true);
+  for (std::thread& t : helpers) t.join();
+
+  // 4. The main worker's best line; when a cut-short iteration changed it, its line is reported
+  // too, so that the last line reported begins with the move chosen.
+  const Root_move& best = main.root_moves[0];
+  if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
+    const Strong_report report{main.root_depth, best.seldepth, 1, best.value, main.total_nodes(),
+                               main.elapsed(), table.hashfull(), best.pv, best.pv_length};
+    progress->line_finished(report);
+  }
+  result.best = best.move;
+  result.value = best.value != -INFINITE_VALUE ? best.value : best.previous_value;
+  result.depth = main.completed_depth;
+  result.seldepth = best.seldepth;
+  result.nodes = main.total_nodes();
+  result.elapsed = main.elapsed();
+  result.pv.assign(best.pv, best.pv + best.pv_length);
+  if (result.pv.empty() || !(result.pv[0] == result.best)) result.pv.assign(1, result.best);
+  if (result.pv.size() > 1) result.ponder = result.pv[1];
+  const size_t lines = std::min<size_t>(size_t(std::max(1, limits.multipv)), main.root_moves.size());
+  for (size_t i = 0; i < lines; ++i) {
+    const Root_move& rm = main.root_moves[i];
+    result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);
+  }
+  return result;
+}

@@ -1,0 +1,94 @@
+// The strong search: negamax alpha-beta with principal-variation search, aspiration windows,
+// quiescence, a transposition table shared by every thread, and iterative deepening on each
+// worker thread.  It shares the Board, the move generator and the evaluation with the console's
+// search and nothing else.  Nothing here prints: progress goes through Strong_progress.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "board/board.h"
+
+class Transposition_table;
+
+// ---- Values, from the side to move's view.
+constexpr int MAX_PLY = 128;                      // deepest ply of any line, quiescence included
+constexpr int MAX_STRONG_DEPTH = 100;             // deepest iteration
+constexpr int MATE = 32000;                       // mated at the root; mate in p plies: MATE - p
+constexpr int INFINITE_VALUE = 32001;             // beyond every value
+constexpr int MATE_IN_MAX_PLY = MATE - MAX_PLY;   // every mate value lies at or beyond this
+constexpr int64_t NO_STRONG_TIME_LIMIT = INT64_MAX;
+
+struct Strong_move {
+  int16_t from;  // 0 for no move
+  int16_t to;
+  bool operator==(const Strong_move&) const = default;
+};
+
+// What the search is handed: its limits and what it needs to know of the game.
+struct Strong_limits {
+  int max_depth = MAX_STRONG_DEPTH;  // last iteration
+  int64_t (*clock)() = nullptr;      // milliseconds
+  int64_t start = 0;                 // when the move began, on `clock`
+  int64_t optimum = NO_STRONG_TIME_LIMIT;     // the time the move should take: no new iteration
+                                              // once most of it is used
+  int64_t hard_limit = NO_STRONG_TIME_LIMIT;  // never passed: the search is abandoned at once
+  int64_t node_limit = INT64_MAX;             // nodes after which the search is abandoned
+  const std::atomic<bool>* stop = nullptr;    // set by another thread: abandon at once
+  int threads = 1;                            // workers searching the same root
+  int multipv = 1;                            // lines reported, best first
+  int mate = 0;                               // stop at a mate in this many moves (0: never)
+  std::vector<Strong_move> search_moves;      // only these root moves (empty: every move)
+  std::vector<uint64_t> game_keys;  // position_key of the game's positions before the root,
+                                    // oldest first (those since the last capture or pawn move do)
+  int fifty_count = 0;              // half-moves since the last capture or pawn move at the root
+};
+
+// One line of a finished iteration (or of a cut-short one, for the lines it did finish).
+struct Strong_report {
+  int depth;            // the iteration
+  int seldepth;         // deepest ply reached
+  int multipv;          // 1 for the best line
+  int value;            // centipawns, or a mate value
+  int64_t nodes;        // every node of every worker, quiescence included
+  int64_t elapsed;      // milliseconds since the move began
+  int hashfull;         // per mille
+  const Strong_move* pv;
+  int pv_length;
+};
+
+// Progress of a search, one call per line and per root move begun (never per node).
+class Strong_progress {
+ public:
+  virtual void line_finished(const Strong_report&) {}
+  // The main worker begins root move `number` (1 first) of iteration `depth`.
+  virtual void root_move_started(int /*depth*/, Strong_move /*move*/, int /*number*/,
+                                 int64_t /*elapsed*/) {}
+
+ protected:
+  ~Strong_progress() = default;
+};
+
+struct Strong_result {
+  Strong_move best;    // from 0 when the side to move has no legal move
+  Strong_move ponder;  // the expected reply, from 0 when none
+  int value;           // the best line's value
+  int depth;           // the last iteration finished
+  int seldepth;
+  int64_t nodes;
+  int64_t elapsed;
+  std::vector<Strong_move> pv;  // the best line, best move first
+  // The first move and value of each MultiPV line of the last finished iteration, best first.
+  std::vector<std::pair<Strong_move, int>> lines;
+};
+
+// Searches the position (copied; the caller's Board is left as it is) with the table shared by
+// every worker.  With threads 1 the same input gives the same result whenever the limits stop
+// it at the same node.
+Strong_result strong_search(const Board& root, const Strong_limits& limits,
+                            Transposition_table& table, Strong_progress* progress);
+
+// True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
+// squares of one colour.
+bool dead_position(const Board& board);
