@@ -48,22 +48,16 @@ bool load_library_on_console(Opening_library& library, const char* path) {
   out_of_memory();
 }
 
-int load_start_up_library(Opening_library& library) {
-  if (!load_library_on_console(library, "openlibr.bok")) {
-    std::fputs(
-        "No opening library (openlibr.bok) was found in the working directory; the "
-        "computer plays without one.\n",
-        stderr);
-    // An installed library is only read from its own folder: say where that is.
-    const std::string installed = installed_library_path();
-    if (!installed.empty()) {
-      const std::string folder = installed.substr(0, installed.rfind('/'));
-      std::fputs(("The installed library is " + installed + ": start the program in " + folder +
-                  " to play with it.\n")
-                     .c_str(),
-                 stderr);
-    }
-    std::fflush(stderr);
-  }
+int load_start_up_library(Opening_library& library, bool installed_too) {
+  // The working folder first; then, for an installed game, the library of its data folder (a
+  // build tree has none there, so its console plays without a library elsewhere).
+  if (load_library_on_console(library, "openlibr.bok")) return 1;
+  const std::string installed = installed_too ? installed_library_path() : std::string();
+  if (!installed.empty() && load_library_on_console(library, installed.c_str())) return 1;
+  std::fputs(
+      "No opening library (openlibr.bok) was found in the working directory; the "
+      "computer plays without one.\n",
+      stderr);
+  std::fflush(stderr);
   return 1;
 }

@@ -10,7 +10,9 @@
 // when the file cannot be opened: the library is left empty and nothing is written.
 bool load_library_on_console(Opening_library& library, const char* path);
 
-// The library of a game at start-up: "openlibr.bok" from the working directory, or, without
-// one, a line on standard error saying that the computer plays without a library.  Returns 1, so
-// that it can run among the global objects while they are built.
-int load_start_up_library(Opening_library& library);
+// The library of a program at start-up: "openlibr.bok" from the working directory, else, when
+// `installed_too`, the installed library of an installed program, each read as
+// load_library_on_console reads it; with neither, a line on standard error saying that the
+// computer plays without a library.  Returns 1, so that it can run among the global objects while
+// they are built.
+int load_start_up_library(Opening_library& library, bool installed_too);

@@ -28,6 +28,19 @@ static bool create_or_empty(const std::string& name) {
   return true;
 }
 
+// One line on standard error: the typed name (its start only, when it is long) cannot be used,
+// and why.  Standard output is left as it is.
+static void tell_unusable(const std::string& name, const char* reason) {
+  constexpr size_t SHOWN = 60;  // the characters of a long name that are shown
+  std::string shown = name.size() > SHOWN ? name.substr(0, SHOWN) + "..." : name;
+  for (char& c : shown)
+    if (c == '\0') c = '?';
+  std::cout << std::flush;
+  std::cerr << "The move list cannot be written to " << shown << ": " << reason
+            << "; give another name.\n"
+            << std::flush;
+}
+
 void open_move_list_file() {
   // A buffer still open from a game that was never closed is closed first.
   close_move_list_file();
@@ -35,12 +48,20 @@ void open_move_list_file() {
     // 1. The prompt.
     std::cout << "\nInput the file name of where to put the list of moves: " << std::flush;
     // 2. One word, opened as typed whatever its length (end of input ends the program); a
-    // word with a NUL byte in it names no file.
+    // word with a NUL byte in it names no file, and is refused like a name that cannot be opened.
     const std::string name = read_word();
-    if (holds_nul(name)) continue;
-    // 3. A name that cannot be opened is asked for again, without a message.
-    if (!create_or_empty(name)) continue;
-    if (!move_list_file.open(name, std::ios::out | std::ios::trunc)) continue;
+    if (holds_nul(name)) {
+      tell_unusable(name, "a file name cannot hold a NUL byte");
+      continue;
+    }
+    // 3. A name that cannot be opened is asked for again, after a line on standard error with
+    // the system's reason.
+    errno = 0;
+    if (!create_or_empty(name) || !move_list_file.open(name, std::ios::out | std::ios::trunc)) {
+      const int reason = errno;
+      tell_unusable(name, reason != 0 ? std::strerror(reason) : "it cannot be opened");
+      continue;
+    }
     move_list_name = name;
     move_list_failure_told = false;
     break;

@@ -121,14 +121,19 @@ void check_errors(const std::string& text) {
   static const std::string non_digit = "Non-digit input.  No change made to time control.";
   static const std::string unwritten = "The move list cannot be written to ";
   static const std::string goes_on = "; the game goes on, but its move list is incomplete.";
+  static const std::string asked_again = "; give another name.";  // a name that cannot be used
+  const auto ends_with = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     fuzz::check(end != std::string::npos, "standard error does not end its line", text);
     const std::string line = text.substr(start, end - start);
-    const bool known = line == non_digit ||
-                       (line.rfind(unwritten, 0) == 0 && line.size() >= goes_on.size() &&
-                        line.compare(line.size() - goes_on.size(), goes_on.size(), goes_on) == 0);
+    const bool known =
+        line == non_digit || (line.rfind(unwritten, 0) == 0 &&
+                              (ends_with(line, goes_on) || ends_with(line, asked_again)));
     fuzz::check(known, "unexpected line on standard error", line);
     start = end + 1;
   }

@@ -1,6 +1,6 @@
 // Random sessions of the built game: whatever is typed at whatever prompt, the program must end by
 // itself with status 0 when its input runs out, write nothing to standard error but the line on
-// a missing library and the one complaint it is allowed, and leave every game's move list whole:
+// a missing library and the complaints it is allowed, and leave every game's move list whole:
 // the header first, then an entry for every half-move the game played, and, for a game begun from
 // the initial position, entries that replay as legal moves with the right capture, check and
 // ending marks.
@@ -48,8 +48,16 @@ const std::string HEADER =
     "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
 const std::string FILE_PROMPT = "\nInput the file name of where to put the list of moves: ";
 const std::string BOARD_CONDITION = "      Current Board Condition    : ";
-// The only line the program may write to standard error on any input.
+// The lines the program may write to standard error on any input: the time dialogue's complaint,
+// and a move-list name that could not be used with the reason.
 const std::string NON_DIGIT = "Non-digit input.  No change made to time control.";
+bool is_unusable_name_line(const std::string& line) {
+  if (!line.starts_with("The move list cannot be written to ")) return false;
+  for (const char* reason : {"No such file or directory", "File name too long",
+                             "a file name cannot hold a NUL byte"})
+    if (line.ends_with(std::string(": ") + reason + "; give another name.")) return true;
+  return false;
+}
 
 // Seconds a session may run before it counts as hung; sessions take well under one.
 constexpr unsigned SESSION_LIMIT = 60;
@@ -453,13 +461,13 @@ void check_run(const Program_run& run, const std::filesystem::path& dir, unsigne
   EXPECT_EQ(run.status, 0) << "-1: killed (hung past " << SESSION_LIMIT << " s, or crashed)";
 
   // 2. Standard error holds the missing library's line first when there is none, and then only
-  // the allowed complaint.
+  // the allowed complaints.
   const std::string start = with_library ? "" : test_support::NO_LIBRARY;
   EXPECT_EQ(run.errors.substr(0, start.size()), start) << "standard error";
   std::string unexpected;
   std::istringstream errors(run.errors.substr(std::min(start.size(), run.errors.size())));
   for (std::string line; std::getline(errors, line);)
-    if (line != NON_DIGIT) unexpected += line + "\n";
+    if (line != NON_DIGIT && !is_unusable_name_line(line)) unexpected += line + "\n";
   EXPECT_EQ(unexpected, "") << "standard error";
 
   // 3. Every file it wrote is a move list.

@@ -332,6 +332,27 @@ TEST(ConsoleTranscript, SetUpCodeWithANulByteIsRefused) {
   EXPECT_EQ(run.status, 0);
 }
 
+// Move-list names that cannot be used (a folder, a name in a folder that is not there, a name
+// too long for the system) are asked for again with standard output as without them; standard
+// error has one line for each, with the system's reason, after the missing library's.
+TEST(ConsoleTranscript, UnusableMoveListNamesAreToldOnStandardError) {
+  const std::string dir = make_temp_dir("kestran_console_");
+  ASSERT_FALSE(dir.empty());
+  std::filesystem::create_directory(dir + "/folder");
+  const Program_run run =
+      run_game_in(dir, "0\nfolder\nno_such_dir/g.txt\n" + std::string(5000, 'n') + "\n", 30);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run.output, screen() + FILE_PROMPT + FILE_PROMPT + FILE_PROMPT + FILE_PROMPT);
+  EXPECT_EQ(run.errors,
+            test_support::NO_LIBRARY +
+                "The move list cannot be written to folder: Is a directory; give another name.\n"
+                "The move list cannot be written to no_such_dir/g.txt: No such file or directory; "
+                "give another name.\n"
+                "The move list cannot be written to " +
+                std::string(60, 'n') + "...: File name too long; give another name.\n");
+  EXPECT_EQ(run.status, 0);
+}
+
 // End of input at any prompt ends the program at once with status 0; the output stops there.
 // Choices 0 and 11 both start a game, whose first question is the move-list file's name; choice
 // 4 asks for the other side's settings, in Fischer control for its base time and increment.

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/make_move.h"
 #include "board/forsyth.h"
@@ -147,26 +148,46 @@ TEST_F(MoveListFile, EveryHalfMoveIsInTheFileBeforeItIsClosed) {
   EXPECT_EQ(read_file("flushed.txt"), std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
 }
 
-TEST_F(MoveListFile, NameThatCannotBeOpenedIsAskedForAgainWithoutAMessage) {
+// A name that cannot be used is asked for again: standard output holds only the two prompts,
+// standard error one line with the name (its start, when it is long) and the system's reason;
+// nothing is created under it, and the next name is opened.
+TEST_F(MoveListFile, NameThatCannotBeUsedIsAskedForAgainWithItsReason) {
   const std::string prompt = "\nInput the file name of where to put the list of moves: ";
-  type("no_such_folder/moves.txt\nmoves.txt\n");
-  open_file();
-  EXPECT_EQ(output.str(), prompt + prompt);
-  *move_list_stream << "x";
-  close_move_list_file();
-  EXPECT_EQ(move_list_stream, nullptr);
-  EXPECT_EQ(read_file("moves.txt"), "x");
+  const std::string long_name(5000, 'n');
+  std::filesystem::create_directory("folder");
+  struct Case {
+    std::string name;
+    std::string told;  // the line on standard error
+  };
+  std::vector<Case> cases = {
+      {"no_such_folder/moves.txt", "no_such_folder/moves.txt: No such file or directory"},
+      {"folder", "folder: Is a directory"},
+      {long_name, std::string(60, 'n') + "...: File name too long"},
+      {std::string("abc\0def.txt", 11), "abc?def.txt: a file name cannot hold a NUL byte"},
+  };
+  // A folder that may not be written to refuses everyone but the superuser.
+  if (geteuid() != 0) {
+    std::filesystem::create_directory("locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+    cases.push_back({"locked/moves.txt", "locked/moves.txt: Permission denied"});
+  }
+  for (const Case& c : cases) {
+    type(c.name + "\nmoves.txt\n");
+    output.str("");
+    const std::string errors = test_support::output_of(std::cerr, [] { open_file(); });
+    EXPECT_EQ(output.str(), prompt + prompt) << c.told;
+    EXPECT_EQ(errors, "The move list cannot be written to " + c.told + "; give another name.\n");
+    ASSERT_NE(move_list_stream, nullptr) << c.told;
+    *move_list_stream << "x";
+    close_move_list_file();
+    EXPECT_EQ(read_file("moves.txt"), "x") << c.told;
+    std::filesystem::remove("moves.txt");
+  }
   EXPECT_FALSE(std::filesystem::exists("no_such_folder"));
-}
-
-TEST_F(MoveListFile, NameWithANulByteIsAskedForAgain) {
-  const std::string prompt = "\nInput the file name of where to put the list of moves: ";
-  type(std::string("abc\0def.txt\nmoves.txt\n", 22));
-  open_file();
-  EXPECT_EQ(output.str(), prompt + prompt);
-  close_move_list_file();
   EXPECT_FALSE(std::filesystem::exists("abc"));
-  EXPECT_TRUE(std::filesystem::exists("moves.txt"));
+  EXPECT_TRUE(std::filesystem::is_directory("folder"));
+  EXPECT_FALSE(std::filesystem::exists("locked/moves.txt"));
 }
 
 // A file that takes nothing: the first failed flush of a game is told once, with the name and
