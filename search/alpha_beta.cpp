@@ -381,9 +381,13 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   // 4. The static evaluation, which the pruning steps below weigh.
   const bool checked = in_check(board) != 0;
   int eval = 0;
+  int static_value = 0;
   if (!checked) {
-    eval = hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
-    // A table value bounds the position more tightly than its static value.
+    static_value =
+        hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    eval = static_value;
+    // A table value bounds the position more tightly than its static value (for the pruning
+    // below only: the table keeps the static value, which holds at any ply).
     if (hit && ((tt.bound == BOUND_LOWER && tt_value > eval) ||
                 (tt.bound == BOUND_UPPER && tt_value < eval)))
       eval = tt_value;
@@ -526,7 +530,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
   if (!(root && pv_index > 0))
     shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                         checked ? NO_EVAL : eval, depth, bound);
+                         checked ? NO_EVAL : static_value, depth, bound);
   return best;
 }
 
@@ -560,6 +564,7 @@ void Strong_worker::iterate() {
         std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
                          [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
         if (stopped() && may_stop()) break;
+        if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) break;  // the widest window
         if (value <= alpha) {
           beta = (alpha + beta) / 2;
           alpha = std::max(value - delta, -INFINITE_VALUE);

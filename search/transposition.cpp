@@ -1,6 +1,7 @@
 // The strong search's transposition table: packing, replacement and the per-mille count.
 #include "search/transposition.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -137,7 +138,9 @@ int value_to_table(int value, int ply) {
 }
 
 int value_from_table(int value, int ply) {
-  if (value >= MATE_IN_MAX_PLY) return value - ply;
-  if (value <= -MATE_IN_MAX_PLY) return value + ply;
+  // A mate is never nearer than the node it is read at (a value from another position sharing
+  // the key, however unlikely, stays a value).
+  if (value >= MATE_IN_MAX_PLY) return std::min(value - ply, MATE - ply);
+  if (value <= -MATE_IN_MAX_PLY) return std::max(value + ply, -MATE + ply);
   return value;
 }

@@ -249,6 +249,10 @@ TEST(TranspositionTable, StoresAndReadsBackEntries) {
   EXPECT_EQ(value_from_table(stored, 10), MATE - 15);
   EXPECT_EQ(value_from_table(value_to_table(-MATE + 6, 2), 4), -MATE + 8);
   EXPECT_EQ(value_from_table(value_to_table(250, 2), 9), 250);
+  // Whatever an entry holds, what is read is a value a node can have: no mate nearer than the
+  // node, so the root's widest window always holds it.
+  EXPECT_LE(value_from_table(32005, 2), MATE - 2);
+  EXPECT_GE(value_from_table(-32005, 2), -MATE + 2);
   table.clear();
   EXPECT_FALSE(table.probe(key, &data));
   EXPECT_EQ(table.hashfull(), 0);
