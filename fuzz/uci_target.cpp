@@ -33,7 +33,7 @@ const char* const PRELUDE =
     "setoption name Search value Strong\n"
     "setoption name MultiPV value 1\n"
     "setoption name UCI_LimitStrength value false\n"
-    "setoption name UCI_Elo value 2000\n"
+    "setoption name UCI_Elo value 1900\n"
     "ucinewgame\n";
 
 constexpr int64_t LARGEST_HASH = 16;  // megabytes of the largest table a run may ask for

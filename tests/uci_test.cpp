@@ -124,7 +124,7 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name MultiPV type spin default 1 min 1 max 16",
       "option name Clear Hash type button",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 2000 min 1200 max 2000",
+      "option name UCI_Elo type spin default 1900 min 1400 max 1900",
       "uciok"};
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
@@ -889,9 +889,9 @@ TEST_F(Uci, MultiPvGivesTheBestLinesInValueOrder) {
 TEST_F(Uci, LimitedStrengthPlaysALegalMoveItsLastLineNames) {
   without_book();
   EXPECT_TRUE(ask("setoption name UCI_LimitStrength value true").empty());
-  EXPECT_EQ(ask("setoption name UCI_Elo value 1199").size(), 1u);
-  EXPECT_EQ(ask("setoption name UCI_Elo value 2001").size(), 1u);
-  EXPECT_TRUE(ask("setoption name UCI_Elo value 1200").empty());
+  EXPECT_EQ(ask("setoption name UCI_Elo value 1399").size(), 1u);
+  EXPECT_EQ(ask("setoption name UCI_Elo value 1901").size(), 1u);
+  EXPECT_TRUE(ask("setoption name UCI_Elo value 1400").empty());
   for (const char* seed : {"1", "2", "3", "4", "5"}) {
     EXPECT_TRUE(ask(std::string("setoption name Seed value ") + seed).empty());
     const std::vector<std::string> lines =

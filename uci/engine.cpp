@@ -76,8 +76,8 @@ constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from ev
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
 constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
 constexpr int64_t MAX_MULTI_PV = 16;
-constexpr int64_t MIN_ELO = 1200;  // UCI_Elo's range: the strengths that games have measured
-constexpr int64_t MAX_ELO = 2000;           // the most lines MultiPV offers
+constexpr int64_t MIN_ELO = 1400;  // UCI_Elo's range: the strengths that games have measured
+constexpr int64_t MAX_ELO = 1900;           // the most lines MultiPV offers
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
@@ -608,16 +608,18 @@ class Strong_uci_progress final : public Strong_progress {
   }
 };
 
-// Limited strength: the strong search on a budget of nodes that doubles with every 100 Elo, four
-// lines, and a random choice among those within a margin of the best that narrows as the Elo
-// rises (none at the top of the range).
+// Limited strength: the strong search on a budget of nodes, four lines, and a random choice
+// among those within a margin of the best.  A level from 0 (the weakest) to 800 sets both: the
+// budget doubles with every 100 (a thousand nodes at 0) and the margin narrows from 200
+// centipawns to none.  Games against an engine at a set strength placed level 200 at about 1520
+// and level 800 at about 1910, so the Elo asked for picks the level on that line.
 struct Weakening {
   int64_t nodes;   // the budget of one move
   int32_t margin;  // centipawns below the best line that a line may be to be played
 };
 Weakening weakening_for(int64_t elo) {
-  return {int64_t(1000.0 * std::pow(2.0, double(elo - MIN_ELO) / 100.0)),
-          int32_t((MAX_ELO - elo) / 4)};
+  const int64_t level = (elo - MIN_ELO) * 8 / 5;  // 0 at MIN_ELO, 800 at MAX_ELO
+  return {int64_t(1000.0 * std::pow(2.0, double(level) / 100.0)), int32_t((800 - level) / 4)};
 }
 constexpr int WEAKENED_LINES = 4;
 
