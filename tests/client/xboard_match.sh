@@ -52,7 +52,7 @@ summary=$(tr '\n' ' ' <"$pgn" | sed 's/\[Event /\n[Event /g' | awk 'NF {
   white = $0; sub(/.*\[White "/, "", white); sub(/".*/, "", white)
   result = $0; sub(/.*\[Result "/, "", result); sub(/".*/, "", result)
   comment = $0; n = split(comment, parts, "{"); comment = parts[n]; sub(/}.*/, "", comment)
-  side = (white == "Kestran") ? "White" : "Black"
+  side = (white ~ /^Kestran( |$)/) ? "White" : "Black"
   print side "|" result "|" comment
 }')
 echo "$summary"
