@@ -4,8 +4,6 @@
 // tables are made when `Hash` or `Threads` is set, never inside a search.
 #include "uci/engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -161,16 +159,6 @@ void seed_choices() {
   seed_random(options.seed != 0 ? unsigned(options.seed) : unsigned(wall_clock_seconds()));
 }
 
-// Whether `path` is a file (not a folder) that can be opened for reading.
-bool file_exists(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
-}
-
 // Reads the library file when it is wanted and not yet read; a file that cannot be read gives
 // one line and the engine plays on without a library.
 void refresh_book() {
@@ -181,20 +169,17 @@ void refresh_book() {
     opening_library.load_text("", 0, nullptr);
     return;
   }
-  // The default name is looked for in the working folder, then in the installed data folder,
-  // then in the data folder of a build tree beside the program.
-  std::string path = options.book_file;
-  if (path == DEFAULT_BOOK_FILE && !file_exists(path)) {
-    path = installed_library_path();
-    if (path.empty()) path = build_tree_library_path();
-    if (path.empty()) {
-      info_string("no book: " + options.book_file +
-                  " is neither in the working folder nor installed");
-      return;
-    }
+  // The file the name stands for: the usual name is looked for where the program is installed
+  // too, when the working folder has none.
+  const Library_file file = find_library_file(options.book_file);
+  const std::string& path = file.path;
+  if (path.empty()) {
+    info_string("no book: " + options.book_file +
+                " is neither in the working folder nor installed");
+    return;
   }
   // A folder opens like an empty file: it is no library.
-  if (!file_exists(path)) {
+  if (!file.readable) {
     opening_library.load_text("", 0, nullptr);
     info_string("no book: cannot open " + path);
     return;
