@@ -625,11 +625,7 @@ std::string strong_move(const Search_request& search) {
   limits.clock = request.limits.clock;
   limits.start = request.limits.start;
   limits.optimum = request.limits.limit;
-  limits.hard_limit = request.limits.hard_limit;
-  // Within the hard limit, a move of the strong search takes at most two and a half shares, so
-  // that the moves before a time control keep some of the clock.
-  if (limits.optimum != NO_TIME_LIMIT && limits.optimum < limits.hard_limit / 2)
-    limits.hard_limit = std::min(limits.hard_limit, limits.optimum * 5 / 2);
+  limits.hard_limit = strong_hard_limit(request.limits);
   limits.node_limit = request.limits.node_limit;
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
@@ -715,18 +711,8 @@ void search_thread(Search_request request) {
 
 // ---- `go`.
 
-// The words of a `go` line turned into the search's limits.
-constexpr int64_t NOT_GIVEN = INT64_MIN;  // a number the go line did not give
-struct Go_words {
-  int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};  // wtime, btime (negative once a clock has run out)
-  int64_t increment[2] = {0, 0};             // winc, binc
-  int64_t moves_to_go = 0;                   // 0: not given
-  int64_t move_time = NOT_GIVEN;             // milliseconds; 0 or less: answer at once
-  int64_t depth = NOT_GIVEN;                 // 0 searches as 1, the least search there is
-  int64_t nodes = NOT_GIVEN;                 // 0 stops as 1 does, after the least search
-  int64_t mate = NOT_GIVEN;                  // mate in this many moves: 2 * mate - 1 plies
-  bool infinite = false;
-  bool ponder = false;                 // search as infinite until ponderhit
+// The words of a `go` line: the limits the game's time rules take, and the root moves.
+struct Go_words : Go_limits {
   std::vector<Uci_move> search_moves;  // only these root moves (all when empty)
 };
 
@@ -797,43 +783,15 @@ Go_words read_go(const std::vector<std::string>& words) {
   return go;
 }
 
-// The time rules of the console's computer in milliseconds, less the overhead, with a hard
-// limit that the clock can always pay: at most four times T, and never more than nine tenths of
-// what the clock holds.  `go mate N` searches at most 2N - 1 plies, where a mate in N shows; the
-// deepening stops at the first forced result.
+// The game's rules for `go` on the engine's clock (held still while pondering) from `now`, with
+// the engine's stop flag and its workers.
 Search_limits limits_for(const Go_words& go, int side, int64_t now) {
-  Search_limits limits{};
-  const int64_t deepest = options.strong ? MAX_STRONG_DEPTH : MAX_SEARCH_DEPTH;
-  int64_t depth = go.depth == NOT_GIVEN ? deepest : go.depth;
-  // A mate in N shows within 2N - 1 plies; each search stops at a mate it finds.
-  if (go.mate != NOT_GIVEN && 2 * go.mate - 1 < depth) depth = 2 * go.mate - 1;
-  limits.max_depth = depth >= deepest ? int(deepest) : depth < 1 ? 1 : int(depth);
+  const int deepest = options.strong ? MAX_STRONG_DEPTH : MAX_SEARCH_DEPTH;
+  Search_limits limits = go_search_limits(go, side, deepest, options.move_overhead);
   limits.clock = go.ponder ? ponder_clock : uci_clock;
   limits.start = now;
-  limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
-  limits.node_limit = go.nodes == NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
   limits.stop = &stop_search;
   limits.threads = int(options.threads);
-  if (go.infinite) return limits;
-  if (go.time[side] != NOT_GIVEN) {
-    int64_t clock = go.time[side] - options.move_overhead;
-    if (clock < 0) clock = 0;
-    const int64_t increment = go.increment[side];
-    const Time_shares shares = go.moves_to_go > 0 ? period_shares(clock, go.moves_to_go)
-                               : increment > 0    ? fischer_shares(clock + increment, increment)
-                                                  : period_shares(clock, 30);
-    int64_t hard = 4 * shares.limit;
-    if (hard > clock - clock / 10) hard = clock - clock / 10;
-    limits.hard_limit = hard;
-    limits.limit = shares.limit < hard ? shares.limit : hard;
-    limits.allotment = shares.allotment < hard ? shares.allotment : hard;
-  }
-  if (go.move_time != NOT_GIVEN) {
-    int64_t budget = go.move_time - options.move_overhead;
-    if (budget < 0) budget = 0;
-    if (budget < limits.hard_limit) limits.hard_limit = budget;
-    if (budget < limits.allotment) limits.allotment = budget;
-  }
   return limits;
 }
 
@@ -851,7 +809,7 @@ void go(const std::vector<std::string>& words) {
   request.turn.limits = limits_for(parsed, game_board.side_to_move, now);
   request.root_moves = parsed.search_moves;
   request.start = now;
-  request.mate = parsed.mate != NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
+  request.mate = parsed.mate != GO_NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
   ponder_start.store(now);
   ponder_shift.store(0);
   pondering.store(parsed.ponder);
