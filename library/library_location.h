@@ -14,8 +14,7 @@ std::string build_tree_library_path();
 
 // The file a library name stands for.
 struct Library_file {
-  std::string path;  // the file to read: the name itself, or where the usual name was found;
-                     // empty when the usual name is in none of the folders
+  std::string path;  // the file to read; empty when the usual name is in none of the folders
   bool readable;     // `path` is a file (not a folder) that can be opened for reading
 };
 // The file for `name`: the name as it is (from the working folder unless it is absolute), except

@@ -18,7 +18,9 @@ struct Option_value {
 constexpr int MAX_CHOICES = 4;  // the most choices a combo offers
 
 // One option.  Only the members of its type are set; rows are written with designated
-// initialisers, so that each names what it sets.
+// initialisers, so that each names what it sets.  The action runs on every value setoption
+// accepts, before the value is stored (the field still holds the one before); it may refuse the
+// value, after telling the GUI why, and the value is then not stored.  A button has only it.
 struct Uci_option {
   const char* name;                       // as listed; setoption finds it whatever the case
   Option_type type;                       // how it is listed and how its values are read
@@ -31,10 +33,7 @@ struct Uci_option {
   bool* flag = nullptr;                   // check: the field that holds the value
   int64_t* number = nullptr;              // spin: the field; combo: the field of choice's index
   std::string* text = nullptr;            // string: the field
-  // Run on every value setoption accepts, before the value is stored (the field still holds the
-  // one before): false when it refuses the value, after telling the GUI why, and the value is
-  // then not stored.  A button has only this.  Null: the value is only stored.
-  bool (*action)(const Option_value& value) = nullptr;
+  bool (*action)(const Option_value&) = nullptr;  // false refuses the value; null: only stored
 };
 
 // The line `uci` lists for the option: "option name Hash type spin default 6 min 1 max 1024".
