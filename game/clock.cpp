@@ -1,6 +1,8 @@
 // Time allotment and the clocks of the game.
 #include "game/clock.h"
 
+#include <algorithm>
+
 #include "board/platform.h"
 #include "game/settings.h"
 
@@ -50,4 +52,41 @@ int32_t charge_clocks(int side) {
     }
   }
   return charged;
+}
+
+Search_limits go_search_limits(const Go_limits& go, int side, int deepest, int64_t move_overhead) {
+  Search_limits limits{};
+  int64_t depth = go.depth == GO_NOT_GIVEN ? deepest : go.depth;
+  // A mate in N shows within 2N - 1 plies; each search stops at a mate it finds.
+  if (go.mate != GO_NOT_GIVEN && 2 * go.mate - 1 < depth) depth = 2 * go.mate - 1;
+  limits.max_depth = depth >= deepest ? deepest : depth < 1 ? 1 : int(depth);
+  limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
+  limits.node_limit = go.nodes == GO_NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
+  if (go.infinite) return limits;
+  if (go.time[side] != GO_NOT_GIVEN) {
+    int64_t clock = go.time[side] - move_overhead;
+    if (clock < 0) clock = 0;
+    const int64_t increment = go.increment[side];
+    const Time_shares shares = go.moves_to_go > 0 ? period_shares(clock, go.moves_to_go)
+                               : increment > 0    ? fischer_shares(clock + increment, increment)
+                                                  : period_shares(clock, 30);
+    int64_t hard = 4 * shares.limit;
+    if (hard > clock - clock / 10) hard = clock - clock / 10;
+    limits.hard_limit = hard;
+    limits.limit = shares.limit < hard ? shares.limit : hard;
+    limits.allotment = shares.allotment < hard ? shares.allotment : hard;
+  }
+  if (go.move_time != GO_NOT_GIVEN) {
+    int64_t budget = go.move_time - move_overhead;
+    if (budget < 0) budget = 0;
+    if (budget < limits.hard_limit) limits.hard_limit = budget;
+    if (budget < limits.allotment) limits.allotment = budget;
+  }
+  return limits;
+}
+
+int64_t strong_hard_limit(const Search_limits& limits) {
+  if (limits.limit != NO_TIME_LIMIT && limits.limit < limits.hard_limit / 2)
+    return std::min(limits.hard_limit, limits.limit * 5 / 2);
+  return limits.hard_limit;
 }

@@ -1,7 +1,10 @@
 // The clocks of a game: how long the computer may think under either time control, the limit
-// inside the search that keeps one move from running the clock dry, and charging a move's time.
+// inside the search that keeps one move from running the clock dry, and charging a move's time;
+// and the same rules for a search that a GUI asks for with its own clocks (UCI's `go`).
 #pragma once
 #include <cstdint>
+
+#include "search/deepen.h"
 
 // Seconds a move may take, under the time control in force for one side.
 struct Time_allotment {
@@ -33,3 +36,30 @@ int32_t seconds_since_move_start();  // move_start to now, held inside 32 bits
 // Charges the move's time (measured now into move_time) to the side's totals and clock.  Returns
 // the clock after the charge; a conventional period that is used up then reloads the clock.
 int32_t charge_clocks(int side);
+
+// ---- A search asked for with the GUI's clocks (UCI's `go`), in milliseconds.
+constexpr int64_t GO_NOT_GIVEN = INT64_MIN;  // a number the request did not give
+
+// The limits a `go` request gives; every one is optional.
+struct Go_limits {
+  int64_t time[2] = {GO_NOT_GIVEN, GO_NOT_GIVEN};  // wtime, btime (negative once a clock ran out)
+  int64_t increment[2] = {0, 0};                   // winc, binc
+  int64_t moves_to_go = 0;                         // moves to the next time control; 0: not given
+  int64_t move_time = GO_NOT_GIVEN;                // the time of this move; 0 or less: at once
+  int64_t depth = GO_NOT_GIVEN;                    // 0 searches as 1, the least search there is
+  int64_t nodes = GO_NOT_GIVEN;                    // 0 stops as 1 does, after the least search
+  int64_t mate = GO_NOT_GIVEN;                     // mate in this many moves: 2 * mate - 1 plies
+  bool infinite = false;                           // no limit of time until the GUI stops it
+  bool ponder = false;                             // searched as infinite until the move is played
+};
+
+// The search's limits for a request to `side`: its depth (at most `deepest`, that of the search
+// in use), its nodes, and the console's time rules on the side's clock less `move_overhead`,
+// with a hard limit that the clock can always pay (at most four times T, and never more than
+// nine tenths of what the clock holds); a move time caps the allotment and the hard limit.
+// `go mate N` searches at most 2N - 1 plies, where a mate in N shows.  The caller sets the
+// limits' clock, start, stop flag and threads.
+Search_limits go_search_limits(const Go_limits& go, int side, int deepest, int64_t move_overhead);
+// The hard limit of the strong search under those limits: within their hard limit, a move takes
+// at most two and a half times T, so that the moves before a time control keep some of the clock.
+int64_t strong_hard_limit(const Search_limits& limits);

@@ -1,6 +1,7 @@
-// Where an installed opening library lives.
+// Where an opening library file is found.
 #include "library/library_location.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +36,16 @@ std::string library_below_executable(const std::string& data_folder) {
   return readable(folder + "/" + data_folder + "/" + LIBRARY_NAME);
 }
 
+// Whether `path` is a file (not a folder) that can be opened for reading.
+bool readable_file(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
 }  // namespace
 
 std::string executable_folder() {
@@ -51,3 +62,13 @@ std::string installed_library_path() {
 }
 
 std::string build_tree_library_path() { return library_below_executable("share/kestran"); }
+
+Library_file find_library_file(const std::string& name) {
+  std::string path = name;
+  if (path == LIBRARY_NAME && !readable_file(path)) {
+    path = installed_library_path();
+    if (path.empty()) path = build_tree_library_path();
+    if (path.empty()) return {"", false};
+  }
+  return {path, readable_file(path)};
+}

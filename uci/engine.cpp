@@ -4,17 +4,13 @@
 // tables are made when `Hash` or `Threads` is set, never inside a search.
 #include "uci/engine.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +34,9 @@
 #include "search/search.h"
 #include "search/transposition.h"
 #include "uci/bench.h"
+#include "uci/option_table.h"
 #include "uci/position.h"
+#include "uci/words.h"
 
 #ifndef KESTRAN_VERSION
 #define KESTRAN_VERSION "0"
@@ -75,24 +73,29 @@ constexpr int64_t MAX_HASH_MB = 1024;          // the largest table offered
 constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from every clock
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
 constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
-constexpr int64_t MAX_MULTI_PV = 16;
+constexpr int64_t MAX_MULTI_PV = 16;           // the most lines MultiPV offers
 constexpr int64_t MIN_ELO = 1400;  // UCI_Elo's range: the strengths that games have measured
-constexpr int64_t MAX_ELO = 1900;           // the most lines MultiPV offers
+constexpr int64_t MAX_ELO = 1900;
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
+constexpr int64_t STRONG_SEARCH = 0;   // the Search option's choices, as listed: the strong search
+constexpr int64_t CLASSIC_SEARCH = 1;  // and the classic one
+
+// The options in force, each held in the field its row of the table names, which also gives
+// its default.
 struct Options {
-  bool own_book = true;                           // play library moves
-  std::string book_file = DEFAULT_BOOK_FILE;      // the library file, from the working directory
-  int64_t move_overhead = DEFAULT_MOVE_OVERHEAD;  // milliseconds kept back from every clock
-  int64_t seed = 0;                               // 0: seeded from the clock
-  int64_t hash_mb = DEFAULT_HASH_MB;              // size of the transposition table
-  int64_t threads = 1;                            // workers sharing out the root moves
-  bool strong = true;                             // Search: the strong search, else the classic
-  bool ponder = false;                            // the GUI's setting; go ponder is taken anyway
-  int64_t multi_pv = 1;                           // root moves reported with their lines
-  bool limit_strength = false;                    // UCI_LimitStrength: play at UCI_Elo
-  int64_t elo = MAX_ELO;                          // UCI_Elo: the strength asked for
+  bool own_book;          // OwnBook: play library moves
+  std::string book_file;  // BookFile: the library file, from the working directory
+  int64_t move_overhead;  // Move Overhead: milliseconds kept back from every clock
+  int64_t seed;           // Seed: of the random choices; 0: seeded from the clock
+  int64_t hash_mb;        // Hash: size of the transposition table
+  int64_t threads;        // Threads: workers sharing out the root moves
+  int64_t search;         // Search: STRONG_SEARCH or CLASSIC_SEARCH
+  bool ponder;            // Ponder: the GUI's setting; go ponder is taken anyway
+  int64_t multi_pv;       // MultiPV: root moves reported with their lines
+  bool limit_strength;    // UCI_LimitStrength: play at UCI_Elo
+  int64_t elo;            // UCI_Elo: the strength asked for
 };
 
 // The most workers the Threads option takes: one per hardware thread (at least one).
@@ -106,24 +109,6 @@ Transposition_table strong_table;  // the strong search's table, sized by Hash
 
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
-
-void print_options() {
-  send("option name OwnBook type check default true");
-  send("option name BookFile type string default openlibr.bok");
-  send("option name Move Overhead type spin default " + std::to_string(DEFAULT_MOVE_OVERHEAD) +
-       " min 0 max " + std::to_string(MAX_MOVE_OVERHEAD));
-  send("option name Seed type spin default 0 min 0 max " + std::to_string(MAX_SEED));
-  send("option name Hash type spin default " + std::to_string(DEFAULT_HASH_MB) + " min 1 max " +
-       std::to_string(MAX_HASH_MB));
-  send("option name Threads type spin default 1 min 1 max " + std::to_string(max_threads()));
-  send("option name Search type combo default Strong var Strong var Classic");
-  send("option name Ponder type check default false");
-  send("option name MultiPV type spin default 1 min 1 max " + std::to_string(MAX_MULTI_PV));
-  send("option name Clear Hash type button");
-  send("option name UCI_LimitStrength type check default false");
-  send("option name UCI_Elo type spin default " + std::to_string(MAX_ELO) + " min " +
-       std::to_string(MIN_ELO) + " max " + std::to_string(MAX_ELO));
-}
 
 // Entries of a table of `megabytes` (the console's 100000 entries per DEFAULT_HASH_MB).
 int32_t hash_entries(int64_t megabytes) {
@@ -156,19 +141,121 @@ bool resize_tables(bool strong, int64_t megabytes) {
   return resize_classic_tables(megabytes);
 }
 
-// Seeds the random choices: the Seed option, or the clock when it is 0.
-void seed_choices() {
-  seed_random(options.seed != 0 ? unsigned(options.seed) : unsigned(wall_clock_seconds()));
+// The seed of the random choices: `seed`, or the clock when it is 0.
+unsigned choice_seed(int64_t seed) {
+  return seed != 0 ? unsigned(seed) : unsigned(wall_clock_seconds());
 }
 
-// Whether `path` is a file (not a folder) that can be opened for reading.
-bool file_exists(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return false;
-  std::fclose(file);
+// Seeds the random choices: the Seed option, or the clock when it is 0.
+void seed_choices() { seed_random(choice_seed(options.seed)); }
+
+// ---- What a new value of an option does (the actions of the table's rows): each runs before
+// the value is stored, and refuses it with one line that says why.
+
+// BookFile: the file is read at the next `isready` or `go`.
+bool book_file_set(const Option_value&) {
+  book_stale = true;
   return true;
+}
+
+// Seed: the random choices seeded afresh.
+bool seed_set(const Option_value& value) {
+  seed_random(choice_seed(value.number));
+  return true;
+}
+
+// Hash: the tables of the search in use made at the new size now.
+bool hash_set(const Option_value& value) {
+  if (value.number == options.hash_mb) return true;
+  if (!resize_tables(options.search == STRONG_SEARCH, value.number)) {
+    info_string("setoption: no memory for tables of " + std::to_string(value.number) +
+                " MB; Hash stays " + std::to_string(options.hash_mb));
+    return false;
+  }
+  return true;
+}
+
+// Search: the other search's tables made now; the classic search offers one line.
+bool search_set(const Option_value& value) {
+  const bool strong = value.number == STRONG_SEARCH;
+  const bool was_strong = options.search == STRONG_SEARCH;
+  if (strong != was_strong && !resize_tables(strong, options.hash_mb)) {
+    info_string("setoption: no memory for the tables of that search at Hash " +
+                std::to_string(options.hash_mb) + "; Search stays " +
+                (was_strong ? "Strong" : "Classic"));
+    return false;
+  }
+  if (!strong && options.multi_pv > 1) {
+    info_string("setoption: the classic search gives one line; MultiPV goes back to 1");
+    options.multi_pv = 1;
+  }
+  return true;
+}
+
+// Threads: the strong search's workers share its one table; the classic search's each have
+// one, made now.
+bool threads_set(const Option_value& value) {
+  if (options.search == CLASSIC_SEARCH &&
+      !make_worker_tables(int(value.number), hash_table->entry_count)) {
+    info_string("setoption: no memory for the tables of " + std::to_string(value.number) +
+                " workers; Threads stays " + std::to_string(options.threads));
+    return false;
+  }
+  return true;
+}
+
+// MultiPV: the classic search values only the best root move exactly, so one line is all it
+// offers.
+bool multi_pv_set(const Option_value& value) {
+  if (value.number > 1 && options.search == CLASSIC_SEARCH) {
+    info_string(
+        "setoption: MultiPV above 1 needs the strong search; the classic search "
+        "gives one line");
+    return false;
+  }
+  return true;
+}
+
+// Clear Hash: both searches' tables and the killers emptied.
+bool clear_hash_pressed(const Option_value&) {
+  strong_table.clear();
+  hash_table->clear_hash_table();
+  clear_killers();
+  return true;
+}
+
+// ---- The table: every option, in the order `uci` lists them.  (Its rows keep their own layout.)
+// clang-format off
+const Uci_option OPTIONS[] = {
+    {.name = "OwnBook", .type = Option_type::check, .default_number = 1,
+     .flag = &options.own_book},
+    {.name = "BookFile", .type = Option_type::string, .default_text = DEFAULT_BOOK_FILE,
+     .text = &options.book_file, .action = book_file_set},
+    {.name = "Move Overhead", .type = Option_type::spin, .default_number = DEFAULT_MOVE_OVERHEAD,
+     .min = 0, .max = MAX_MOVE_OVERHEAD, .number = &options.move_overhead},
+    {.name = "Seed", .type = Option_type::spin, .default_number = 0, .min = 0, .max = MAX_SEED,
+     .number = &options.seed, .action = seed_set},
+    {.name = "Hash", .type = Option_type::spin, .default_number = DEFAULT_HASH_MB, .min = 1,
+     .max = MAX_HASH_MB, .number = &options.hash_mb, .action = hash_set},
+    {.name = "Threads", .type = Option_type::spin, .default_number = 1, .min = 1,
+     .max_of = max_threads, .number = &options.threads, .action = threads_set},
+    {.name = "Search", .type = Option_type::combo, .default_number = STRONG_SEARCH,
+     .choices = {"Strong", "Classic"}, .number = &options.search, .action = search_set},
+    {.name = "Ponder", .type = Option_type::check, .default_number = 0, .flag = &options.ponder},
+    {.name = "MultiPV", .type = Option_type::spin, .default_number = 1, .min = 1,
+     .max = MAX_MULTI_PV, .number = &options.multi_pv, .action = multi_pv_set},
+    {.name = "Clear Hash", .type = Option_type::button, .action = clear_hash_pressed},
+    {.name = "UCI_LimitStrength", .type = Option_type::check, .default_number = 0,
+     .flag = &options.limit_strength},
+    {.name = "UCI_Elo", .type = Option_type::spin, .default_number = MAX_ELO, .min = MIN_ELO,
+     .max = MAX_ELO, .number = &options.elo},
+};
+// clang-format on
+// The options start at their defaults, before anything reads them.
+[[maybe_unused]] const bool options_at_defaults = (set_option_defaults(OPTIONS), true);
+
+void print_options() {
+  for (const Uci_option& option : OPTIONS) send(option_line(option));
 }
 
 // Reads the library file when it is wanted and not yet read; a file that cannot be read gives
@@ -181,20 +268,17 @@ void refresh_book() {
     opening_library.load_text("", 0, nullptr);
     return;
   }
-  // The default name is looked for in the working folder, then in the installed data folder,
-  // then in the data folder of a build tree beside the program.
-  std::string path = options.book_file;
-  if (path == DEFAULT_BOOK_FILE && !file_exists(path)) {
-    path = installed_library_path();
-    if (path.empty()) path = build_tree_library_path();
-    if (path.empty()) {
-      info_string("no book: " + options.book_file +
-                  " is neither in the working folder nor installed");
-      return;
-    }
+  // The file the name stands for: the usual name is looked for where the program is installed
+  // too, when the working folder has none.
+  const Library_file file = find_library_file(options.book_file);
+  const std::string& path = file.path;
+  if (path.empty()) {
+    info_string("no book: " + options.book_file +
+                " is neither in the working folder nor installed");
+    return;
   }
   // A folder opens like an empty file: it is no library.
-  if (!file_exists(path)) {
+  if (!file.readable) {
     opening_library.load_text("", 0, nullptr);
     info_string("no book: cannot open " + path);
     return;
@@ -212,44 +296,6 @@ void refresh_book() {
     opening_library.load_text("", 0, nullptr);  // none of a broken file is used
   }
   if (!book_loaded) info_string("no book: " + why);
-}
-
-// A whole number in [low, high] from `text`; false when it is none.
-bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* value) {
-  if (text.empty() || text.size() > 18) return false;
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  if (i == text.size()) return false;
-  int64_t number = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    number = number * 10 + (text[i] - '0');
-  }
-  if (text[0] == '-') number = -number;
-  if (number < low || number > high) return false;
-  *value = number;
-  return true;
-}
-
-// The lower-case form of an option name, for comparisons that ignore case.
-std::string lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
-// The text of `line` after its first `count` words, without the blanks that surround it: a value
-// as it was typed, its inner blanks kept (a file name may hold two spaces in a row).
-std::string text_after_words(const std::string& line, size_t count) {
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  size_t at = 0;
-  for (size_t n = 0; n < count; ++n) {
-    while (at < line.size() && blank(line[at])) ++at;
-    while (at < line.size() && !blank(line[at])) ++at;
-  }
-  while (at < line.size() && blank(line[at])) ++at;
-  size_t end = line.size();
-  while (end > at && blank(line[end - 1])) --end;
-  return line.substr(at, end - at);
 }
 
 // `setoption name N [value V]`; `words` are the words of `line`.
@@ -271,125 +317,19 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
   }
   if (has_value) value = text_after_words(line, i + 1);
 
-  // 2. The option and its value.
-  const std::string key = lower(name);
-  int64_t number = 0;
-  if (key == "ownbook") {
-    const std::string answer = lower(value);  // "True" and "FALSE" are meant as well
-    if (answer != "true" && answer != "false") {
-      info_string("setoption: OwnBook takes true or false, not '" + value + "'");
-      return;
-    }
-    options.own_book = answer == "true";
-  } else if (key == "bookfile") {
-    if (!has_value) {
-      info_string("setoption: BookFile needs a value");
-      return;
-    }
-    options.book_file = value == "<empty>" ? "" : value;
-    book_stale = true;
-  } else if (key == "move overhead") {
-    if (!parse_number(value, 0, MAX_MOVE_OVERHEAD, &number)) {
-      info_string("setoption: Move Overhead takes 0 to " + std::to_string(MAX_MOVE_OVERHEAD) +
-                  ", not '" + value + "'");
-      return;
-    }
-    options.move_overhead = number;
-  } else if (key == "seed") {
-    if (!parse_number(value, 0, MAX_SEED, &number)) {
-      info_string("setoption: Seed takes 0 to " + std::to_string(MAX_SEED) + ", not '" + value +
-                  "'");
-      return;
-    }
-    options.seed = number;
-    seed_choices();
-  } else if (key == "hash") {
-    if (!parse_number(value, 1, MAX_HASH_MB, &number)) {
-      info_string("setoption: Hash takes 1 to " + std::to_string(MAX_HASH_MB) + ", not '" + value +
-                  "'");
-      return;
-    }
-    if (number != options.hash_mb) {
-      if (!resize_tables(options.strong, number)) {
-        info_string("setoption: no memory for tables of " + std::to_string(number) +
-                    " MB; Hash stays " + std::to_string(options.hash_mb));
-        return;
-      }
-      options.hash_mb = number;
-    }
-  } else if (key == "search") {
-    const std::string answer = lower(value);
-    if (answer != "strong" && answer != "classic") {
-      info_string("setoption: Search takes Strong or Classic, not '" + value + "'");
-      return;
-    }
-    const bool strong = answer == "strong";
-    if (strong != options.strong && !resize_tables(strong, options.hash_mb)) {
-      info_string("setoption: no memory for the tables of that search at Hash " +
-                  std::to_string(options.hash_mb) + "; Search stays " +
-                  (options.strong ? "Strong" : "Classic"));
-      return;
-    }
-    if (!strong && options.multi_pv > 1) {
-      info_string("setoption: the classic search gives one line; MultiPV goes back to 1");
-      options.multi_pv = 1;
-    }
-    options.strong = strong;
-  } else if (key == "threads") {
-    if (!parse_number(value, 1, max_threads(), &number)) {
-      info_string("setoption: Threads takes 1 to " + std::to_string(max_threads()) + ", not '" +
-                  value + "'");
-      return;
-    }
-    // The strong search's workers share its one table; the classic search's each have one.
-    if (!options.strong && !make_worker_tables(int(number), hash_table->entry_count)) {
-      info_string("setoption: no memory for the tables of " + std::to_string(number) +
-                  " workers; Threads stays " + std::to_string(options.threads));
-      return;
-    }
-    options.threads = number;
-  } else if (key == "ponder") {
-    const std::string answer = lower(value);
-    if (answer != "true" && answer != "false") {
-      info_string("setoption: Ponder takes true or false, not '" + value + "'");
-      return;
-    }
-    options.ponder = answer == "true";
-  } else if (key == "multipv") {
-    if (!parse_number(value, 1, MAX_MULTI_PV, &number)) {
-      info_string("setoption: MultiPV takes 1 to " + std::to_string(MAX_MULTI_PV) + ", not '" +
-                  value + "'");
-      return;
-    }
-    // The classic search values only the best root move exactly: one line is all it offers.
-    if (number > 1 && !options.strong) {
-      info_string(
-          "setoption: MultiPV above 1 needs the strong search; the classic search "
-          "gives one line");
-      return;
-    }
-    options.multi_pv = number;
-  } else if (key == "uci_limitstrength") {
-    const std::string answer = lower(value);
-    if (answer != "true" && answer != "false") {
-      info_string("setoption: UCI_LimitStrength takes true or false, not '" + value + "'");
-      return;
-    }
-    options.limit_strength = answer == "true";
-  } else if (key == "uci_elo") {
-    if (!parse_number(value, MIN_ELO, MAX_ELO, &number)) {
-      info_string("setoption: UCI_Elo takes " + std::to_string(MIN_ELO) + " to " +
-                  std::to_string(MAX_ELO) + ", not '" + value + "'");
-      return;
-    }
-    options.elo = number;
-  } else if (key == "clear hash") {
-    strong_table.clear();
-    hash_table->clear_hash_table();
-    clear_killers();
-  } else {
+  // 2. The option's row: the value read as its type says, then the row's action and the store.
+  const Uci_option* option = find_option(OPTIONS, name);
+  if (option == nullptr) {
     info_string("setoption: no such option: " + name);
+    return;
   }
+  Option_value read;
+  std::string why;
+  if (!read_option_value(*option, has_value, value, &read, &why)) {
+    info_string("setoption: " + why);
+    return;
+  }
+  set_option_value(*option, read);
 }
 
 // ---- The search thread.
@@ -640,11 +580,7 @@ std::string strong_move(const Search_request& search) {
   limits.clock = request.limits.clock;
   limits.start = request.limits.start;
   limits.optimum = request.limits.limit;
-  limits.hard_limit = request.limits.hard_limit;
-  // Within the hard limit, a move of the strong search takes at most two and a half shares, so
-  // that the moves before a time control keep some of the clock.
-  if (limits.optimum != NO_TIME_LIMIT && limits.optimum < limits.hard_limit / 2)
-    limits.hard_limit = std::min(limits.hard_limit, limits.optimum * 5 / 2);
+  limits.hard_limit = strong_hard_limit(request.limits);
   limits.node_limit = request.limits.node_limit;
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
@@ -698,7 +634,7 @@ std::string strong_move(const Search_request& search) {
 // ponder on.
 void search_thread(Search_request request) {
   std::string best = "0000";
-  if (options.strong) {
+  if (options.search == STRONG_SEARCH) {
     best = strong_move(request);
     while (wait_for_stop.load() && !stop_search.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -730,18 +666,8 @@ void search_thread(Search_request request) {
 
 // ---- `go`.
 
-// The words of a `go` line turned into the search's limits.
-constexpr int64_t NOT_GIVEN = INT64_MIN;  // a number the go line did not give
-struct Go_words {
-  int64_t time[2] = {NOT_GIVEN, NOT_GIVEN};  // wtime, btime (negative once a clock has run out)
-  int64_t increment[2] = {0, 0};             // winc, binc
-  int64_t moves_to_go = 0;                   // 0: not given
-  int64_t move_time = NOT_GIVEN;             // milliseconds; 0 or less: answer at once
-  int64_t depth = NOT_GIVEN;                 // 0 searches as 1, the least search there is
-  int64_t nodes = NOT_GIVEN;                 // 0 stops as 1 does, after the least search
-  int64_t mate = NOT_GIVEN;                  // mate in this many moves: 2 * mate - 1 plies
-  bool infinite = false;
-  bool ponder = false;                 // search as infinite until ponderhit
+// The words of a `go` line: the limits the game's time rules take, and the root moves.
+struct Go_words : Go_limits {
   std::vector<Uci_move> search_moves;  // only these root moves (all when empty)
 };
 
@@ -812,43 +738,15 @@ Go_words read_go(const std::vector<std::string>& words) {
   return go;
 }
 
-// The time rules of the console's computer in milliseconds, less the overhead, with a hard
-// limit that the clock can always pay: at most four times T, and never more than nine tenths of
-// what the clock holds.  `go mate N` searches at most 2N - 1 plies, where a mate in N shows; the
-// deepening stops at the first forced result.
+// The game's rules for `go` on the engine's clock (held still while pondering) from `now`, with
+// the engine's stop flag and its workers.
 Search_limits limits_for(const Go_words& go, int side, int64_t now) {
-  Search_limits limits{};
-  const int64_t deepest = options.strong ? MAX_STRONG_DEPTH : MAX_SEARCH_DEPTH;
-  int64_t depth = go.depth == NOT_GIVEN ? deepest : go.depth;
-  // A mate in N shows within 2N - 1 plies; each search stops at a mate it finds.
-  if (go.mate != NOT_GIVEN && 2 * go.mate - 1 < depth) depth = 2 * go.mate - 1;
-  limits.max_depth = depth >= deepest ? int(deepest) : depth < 1 ? 1 : int(depth);
+  const int deepest = options.search == STRONG_SEARCH ? MAX_STRONG_DEPTH : MAX_SEARCH_DEPTH;
+  Search_limits limits = go_search_limits(go, side, deepest, options.move_overhead);
   limits.clock = go.ponder ? ponder_clock : uci_clock;
   limits.start = now;
-  limits.allotment = limits.limit = limits.hard_limit = NO_TIME_LIMIT;
-  limits.node_limit = go.nodes == NOT_GIVEN ? INT64_MAX : go.nodes < 1 ? 1 : go.nodes;
   limits.stop = &stop_search;
   limits.threads = int(options.threads);
-  if (go.infinite) return limits;
-  if (go.time[side] != NOT_GIVEN) {
-    int64_t clock = go.time[side] - options.move_overhead;
-    if (clock < 0) clock = 0;
-    const int64_t increment = go.increment[side];
-    const Time_shares shares = go.moves_to_go > 0 ? period_shares(clock, go.moves_to_go)
-                               : increment > 0    ? fischer_shares(clock + increment, increment)
-                                                  : period_shares(clock, 30);
-    int64_t hard = 4 * shares.limit;
-    if (hard > clock - clock / 10) hard = clock - clock / 10;
-    limits.hard_limit = hard;
-    limits.limit = shares.limit < hard ? shares.limit : hard;
-    limits.allotment = shares.allotment < hard ? shares.allotment : hard;
-  }
-  if (go.move_time != NOT_GIVEN) {
-    int64_t budget = go.move_time - options.move_overhead;
-    if (budget < 0) budget = 0;
-    if (budget < limits.hard_limit) limits.hard_limit = budget;
-    if (budget < limits.allotment) limits.allotment = budget;
-  }
   return limits;
 }
 
@@ -857,7 +755,8 @@ void go(const std::vector<std::string>& words) {
   const Go_words parsed = read_go(words);
   join_search(false);
   refresh_book();
-  if (options.strong && strong_table.megabytes() == 0 && !strong_table.resize(size_t(options.hash_mb)))
+  if (options.search == STRONG_SEARCH && strong_table.megabytes() == 0 &&
+      !strong_table.resize(size_t(options.hash_mb)))
     info_string("no memory for a table of " + std::to_string(options.hash_mb) + " MB");
   Search_request request;
   // The library knows nothing of a searchmoves list: with one, the search chooses.
@@ -866,7 +765,7 @@ void go(const std::vector<std::string>& words) {
   request.turn.limits = limits_for(parsed, game_board.side_to_move, now);
   request.root_moves = parsed.search_moves;
   request.start = now;
-  request.mate = parsed.mate != NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
+  request.mate = parsed.mate != GO_NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
   ponder_start.store(now);
   ponder_shift.store(0);
   pondering.store(parsed.ponder);
@@ -921,16 +820,6 @@ void show_evaluation() {
   send("Pawn files   " + std::to_string(pawn_files));
   send("Other terms  " + std::to_string(total - material - pawn_files));
   send("Total        " + std::to_string(total) + " (points for " + mover + ", to move)");
-}
-
-// ---- Commands.
-
-std::vector<std::string> split_words(const std::string& line) {
-  std::vector<std::string> words;
-  std::istringstream in(line);
-  std::string word;
-  while (in >> word) words.push_back(word);
-  return words;
 }
 
 }  // namespace
