@@ -204,6 +204,29 @@ TEST_F(UserMove, ClockCorrectionsInFischerControl) {
   EXPECT_EQ(settings.time_left[WHITE], 55);
 }
 
+// Two program records share nothing: a move played, a clock corrected and a switch turned in one
+// leave the other's Board, history and settings as they were.
+TEST(ProgramRecord, TwoRecordsShareNoState) {
+  Program played, other;
+  reset_game(played);
+  reset_game(other);
+  played.settings.print_board_before_move = false;
+  played.settings.fischer_mode = true;
+  int32_t over = 7;
+  output_with_input("+30\ne2e4\n", [&] { run_dialogue([&] { user_move(played, &over); }); });
+  EXPECT_EQ(played.game_board.squares[make_square(5, 4)], WHITE_PAWN);
+  EXPECT_EQ(played.history.history_top(), 2);
+  EXPECT_EQ(played.settings.time_left[BLACK], 630);
+
+  EXPECT_EQ(other.game_board.squares[make_square(5, 2)], WHITE_PAWN);
+  EXPECT_EQ(other.game_board.squares[make_square(5, 4)], EMPTY);
+  EXPECT_EQ(other.game_board.side_to_move, WHITE);
+  EXPECT_EQ(other.history.history_top(), 1);
+  EXPECT_EQ(other.settings.time_left[BLACK], 600);
+  EXPECT_FALSE(other.settings.fischer_mode);
+  EXPECT_TRUE(other.settings.print_board_before_move);
+}
+
 // ---- The built program.
 
 // A fresh working directory, removed again at the end of the test.
