@@ -13,13 +13,17 @@
 #include <sstream>
 
 #include "board/platform.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "eval/evaluate.h"
 #include "console/computer_move.h"
 #include "search/hash_table.h"
 #include "movegen/fen.h"
 
 namespace {
+
+Program program;                         // the game of the benchmarks
+Board& game_board = program.game_board;  // its Board
+Settings& settings = program.settings;   // and its settings
 
 struct Search_case {
   const char* fen;
@@ -42,18 +46,18 @@ constexpr Search_case kCases[] = {
 // Plays the computer's move in `fen` with everything but the search switched off; output goes
 // nowhere.  Returns the positions it evaluated.
 int64_t search_case(const Search_case& c, std::ostream& sink) {
-  reset_game();
-  use_library = 0;
-  print_board_before_move = 0;
+  reset_game(program);
+  settings.use_library = false;
+  settings.print_board_before_move = false;
   if (!read_fen(c.fen, game_board)) {
     std::fprintf(stderr, "bad position: %s\n", c.fen);
     std::exit(1);
   }
-  time_left[game_board.side_to_move] = 1000000000;
+  settings.time_left[game_board.side_to_move] = 1000000000;
   hash_table->clear_hash_table();
   std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
   int32_t game_over = 0;
-  computer_move(game_board, c.depth, &game_over);
+  computer_move(program, c.depth, &game_over);
   std::cout.rdbuf(saved);
   hash_table->clear_hash_table();
   return positions_evaluated;
@@ -85,21 +89,21 @@ BENCHMARK(BM_SearchFixedDepth)->Unit(benchmark::kMillisecond);
 void BM_DefaultControlMove(benchmark::State& state) {
   std::ostringstream sink;
   for (auto _ : state) {
-    reset_game();
-    use_library = 0;
-    print_board_before_move = 0;
+    reset_game(program);
+    settings.use_library = false;
+    settings.print_board_before_move = false;
     hash_table->clear_hash_table();
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     int32_t game_over = 0;
-    computer_move(game_board, 20, &game_over);
+    computer_move(program, 20, &game_over);
     std::cout.rdbuf(saved);
     hash_table->clear_hash_table();
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_kb"] = double(usage.ru_maxrss);
-  state.counters["depth"] = double(move_depth);
-  state.counters["move_seconds"] = double(move_time);
+  state.counters["depth"] = double(settings.move_depth);
+  state.counters["move_seconds"] = double(settings.move_time);
 }
 BENCHMARK(BM_DefaultControlMove)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -16,7 +16,7 @@
 #include "console/input.h"
 #include "console/move_list_file.h"
 #include "board/platform.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "console/menus.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
@@ -30,7 +30,9 @@ static constexpr size_t MAX_WORD = 51;
 // command menu), so that the game loop knows whether to count the move number on.
 static int user_move_played = 0;
 
-void play_game(Board& board) {
+void play_game(Program& program) {
+  Board& board = program.game_board;
+  const Settings& settings = program.settings;
   // 1. and 2. The file and its header line.
   open_move_list_file();
   *move_list_stream << "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
@@ -39,18 +41,18 @@ void play_game(Board& board) {
   // 3. and 4. Turns until the game is over.
   int32_t game_over = 0;
   while (game_over != 1) {
-    if (print_board_before_move == 1) print_board(board);
+    if (settings.print_board_before_move) print_board(board);
     const int side = board.side_to_move;
     int moved;
-    if (side == computer_color || self_play == 1) {
-      computer_move(board, max_depth[side], &game_over);
+    if (side == settings.computer_color || settings.self_play) {
+      computer_move(program, settings.max_depth[side], &game_over);
       hash_table->clear_hash_table();
       moved = board.side_to_move != side;  // nothing is played in a set-up position without moves
     } else {
-      user_move(board, &game_over);
+      user_move(program, &game_over);
       moved = user_move_played;
     }
-    if (moved && board.side_to_move == WHITE) ++move_number;
+    if (moved && board.side_to_move == WHITE) ++program.history.move_number;
   }
 
   // 5. Every move is in the file before it is closed.
@@ -93,7 +95,8 @@ bool parse_move_word(const std::string& word, int16_t* from, int16_t* to) {
 // A clock correction "+n" or "-n" for the computer's clock; false (with the message on standard
 // error) when anything after the sign is not a digit or the number, or the corrected clock, does
 // not fit a 32-bit integer.
-static bool correct_computer_clock(const std::string& word, int computer_side) {
+static bool correct_computer_clock(Settings& settings, const std::string& word, int computer_side) {
+  int32_t* const time_left = settings.time_left;
   constexpr int64_t lowest = std::numeric_limits<int32_t>::min();
   constexpr int64_t highest = std::numeric_limits<int32_t>::max();
   // 1. The digits after the sign; none at all is a correction by 0.
@@ -135,14 +138,16 @@ static bool no_move_ends_game(Board& board, int32_t* game_over) {
   return true;
 }
 
-void user_move(Board& board, int32_t* game_over) {
+void user_move(Program& program, int32_t* game_over) {
+  Board& board = program.game_board;
+  Settings& settings = program.settings;
   // 1. The turn starts: the user's moves show depth 0, and the clock runs from the first prompt.
   const int side = board.side_to_move;
   const int16_t opponent = side == WHITE ? BLACK_MASK : WHITE_MASK;
-  move_depth = 0;
+  settings.move_depth = 0;
   *game_over = 0;
   user_move_played = 0;
-  move_start = wall_clock_seconds();
+  settings.move_start = wall_clock_seconds();
   if (no_move_ends_game(board, game_over)) return;
 
   int16_t from = 0, to = 0;
@@ -157,13 +162,13 @@ void user_move(Board& board, int32_t* game_over) {
     // 3. "quit" ends the game without a move.
     if (word == "quit") *game_over = 1;
     // 4. In Fischer control a signed number corrects the computer's clock.
-    if (fischer_mode == 1 && (word[0] == '+' || word[0] == '-')) {
-      correct_computer_clock(word, 1 - side);
+    if (settings.fischer_mode && (word[0] == '+' || word[0] == '-')) {
+      correct_computer_clock(settings, word, 1 - side);
       continue;
     }
     // 5. The command menu; End Game Now ends the game.
     if (word[0] == 'X' || word[0] == 'x') {
-      *game_over = command_menu(board);
+      *game_over = command_menu(program);
       return;
     }
     // 6. "quit".
@@ -178,29 +183,32 @@ void user_move(Board& board, int32_t* game_over) {
 
   // 8. The user's time, from the first prompt to the accepted move; the user's clock is not
   // run down.
-  move_time = clamp_seconds(wall_clock_seconds() - move_start);
-  total_time[side] = clamp_seconds(int64_t(total_time[side]) + move_time);
+  settings.move_time = clamp_seconds(wall_clock_seconds() - settings.move_start);
+  settings.total_time[side] =
+      clamp_seconds(int64_t(settings.total_time[side]) + settings.move_time);
 
   // 9. The time line, with the mover still to move.
-  report_move_time(board);
+  report_move_time(program);
 
   // 10. Play the move and judge the position it leaves.
   Move_elem* move = create_move(from, to, 0, nullptr);
   make_move(board, *move);
-  check_game_end(board, *move, captured, game_over);
+  check_game_end(program, *move, captured, game_over);
   free_move(move);
   user_move_played = 1;
 }
 
 // The computer takes over the side to move with the settings of the side it played so far (the
 // Fischer settings stay as they are).
-static void computer_takes_side_to_move(const Board& board) {
-  const int side = board.side_to_move;
-  computer_color = side;
-  copy_side_settings(1 - side, side);
+static void computer_takes_side_to_move(Program& program) {
+  const int side = program.game_board.side_to_move;
+  program.settings.computer_color = side;
+  program.settings.copy_side_settings(1 - side, side);
 }
 
-int command_menu(Board& board) {
+int command_menu(Program& program) {
+  Board& board = program.game_board;
+  Settings& settings = program.settings;
   for (;;) {
     // 1. The menu.
     std::cout << "            Command Menu\n\n"
@@ -219,13 +227,13 @@ int command_menu(Board& board) {
     // 3. Carry it out.
     switch (choice) {
       case 0:
-        change_max_depth(computer_color);
+        change_max_depth(settings, settings.computer_color);
         break;
       case 1:
-        change_time_control(computer_color);
+        change_time_control(settings, settings.computer_color);
         break;
       case 2:
-        print_board_before_move = 1 - print_board_before_move;
+        settings.print_board_before_move = !settings.print_board_before_move;
         break;
       case 3: {
         char code[FORSYTH_SIZE];
@@ -235,13 +243,13 @@ int command_menu(Board& board) {
       }
       case 4:
         close_move_list_file();
-        reset_game();
+        reset_game(program);
         return 1;
       case 5:
-        if (print_board_before_move == 1) print_board(board);
+        if (settings.print_board_before_move) print_board(board);
         return 0;
       case 6:
-        computer_takes_side_to_move(board);
+        computer_takes_side_to_move(program);
         break;
       default:
         std::cout << "    Bad input.  Try again.\n";

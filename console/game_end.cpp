@@ -10,7 +10,7 @@
 #include "console/display.h"
 #include "console/move_list_file.h"
 #include "game/game_end.h"
-#include "game/settings.h"
+#include "game/program.h"
 
 // Writes the move text of the file: "e2-e4", "f6xe4", then the check mark.
 static void write_move_text(std::ostream& out, const Move_elem& move, int captured, char check) {
@@ -19,14 +19,16 @@ static void write_move_text(std::ostream& out, const Move_elem& move, int captur
       << char('0' + rank_table[move.to]) << check;
 }
 
-void check_game_end(Board& board, const Move_elem& move, int captured, int32_t* game_over) {
+void check_game_end(Program& program, const Move_elem& move, int captured, int32_t* game_over) {
+  Board& board = program.game_board;
+  const Settings& settings = program.settings;
   std::ostream* file = move_list_stream;
 
   // 1. The side that moved is the one not to move now.
   const int mover = board.side_to_move == BLACK ? WHITE : BLACK;
 
   // 2. The rules: fifty moves, mate and stalemate, repetition (the history is brought up to date).
-  const Move_verdict verdict = judge_move(board, move, captured);
+  const Move_verdict verdict = judge_move(program.history, board, move, captured);
 
   // 3. Check is announced on the console and marked in the file.
   const char check_mark = verdict.check ? '+' : ' ';
@@ -35,11 +37,11 @@ void check_game_end(Board& board, const Move_elem& move, int captured, int32_t* 
 
   // 4. The move's entry; White's entry begins a new numbered line.
   if (file) {
-    if (mover == WHITE) *file << '\n' << std::setw(3) << move_number << ".   ";
+    if (mover == WHITE) *file << '\n' << std::setw(3) << program.history.move_number << ".   ";
     write_move_text(*file, move, captured, check_mark);
     *file << std::setw(6) << move.value << "     " << std::setw(2)
-          << std::llabs(int64_t(move_depth)) << (move_depth < 0 ? '-' : ' ') << ' ' << std::setw(6)
-          << move_time;
+          << std::llabs(int64_t(settings.move_depth)) << (settings.move_depth < 0 ? '-' : ' ')
+          << ' ' << std::setw(6) << settings.move_time;
   }
 
   // 5. No reply: mate when in check, otherwise stalemate; the final position is shown.
@@ -51,7 +53,7 @@ void check_game_end(Board& board, const Move_elem& move, int captured, int32_t* 
       std::cout << "Stalemate.\n";
       if (file) *file << " Stalemate\n";
     }
-    if (print_board_before_move == 1) print_board(board);
+    if (settings.print_board_before_move) print_board(board);
   }
 
   // 6. One hundred half-moves without a capture or a pawn move.

@@ -2,13 +2,12 @@
 // and the move-list entry written.
 #pragma once
 #include <cstdint>
-#include "board/board.h"
 #include "board/move.h"
-#include "game/history.h"
+#include "game/program.h"
 
 // ---- The test after every half-move.
 
-// The Board already holds the position after `move`; `captured` is non-zero when the to-square
+// The game Board already holds the position after `move`; `captured` is non-zero when the to-square
 // held an opponent's piece before the move.  Sets *game_over to 1 when the game has ended and
 // otherwise leaves it alone.  Reads move_depth and move_time for the move-list entry.
-void check_game_end(Board& board, const Move_elem& move, int captured, int32_t* game_over);
+void check_game_end(Program& program, const Move_elem& move, int captured, int32_t* game_over);

@@ -1,10 +1,37 @@
-// The program: the global objects are built before main (console/globals.cpp); main puts the
-// starting position and default settings in place and runs the main menu until Quit.
-#include "game/settings.h"
+// The console program.  Its objects are defined together here so that they come into being in
+// this order before main runs: the program record with its opening library first (the library's
+// loading is the program's first output), then the transposition table and the move-list file.
+// The killer table is constant-initialised (movegen/killers.cpp), so it is empty before all of
+// them.  main puts the starting position and default settings in place and runs the main menu
+// until Quit.
+//
+// The game reads openlibr.bok from the working directory, else the installed library.  The
+// programs built from the console's layer without this entry point (the tests, the benchmarks,
+// the fuzz programs) take the table and the move-list file from console/globals.cpp instead and
+// make program records of their own.
+#include <fstream>
+#include <iostream>  // sets up the console streams here, ahead of the objects below
+#include <new>
+
+#include "board/board.h"
+#include "console/library_loading.h"
 #include "console/menus.h"
+#include "console/move_list_file.h"
+#include "game/program.h"
+#include "search/hash_table.h"
+
+// Before anything allocates: memory that cannot be had ends the program with a one-line message
+// (the containers of the game history and the library included), never with a crash.
+static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
+
+static Program program;  // its library is empty until the line below fills it
+[[maybe_unused]] static const int library_loaded =
+    load_start_up_library(program.opening_library, true);
+Hash_table* hash_table = new_hash_table();  // 32768 buckets, 100000 free entries
+std::filebuf move_list_file;                // closed until a game opens it
 
 int main() {
-  reset_game();
-  main_menu();
+  reset_game(program);
+  main_menu(program);
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "console/display.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "game/settings.h"
+#include "game/history.h"
 #include "movegen/fen.h"
 #include "movegen/playable.h"
 
@@ -24,7 +24,7 @@ static bool grant_castling(const char* question) {
   return answer == 'y' || answer == 'Y';
 }
 
-void set_up_position(Board& board) {
+void set_up_position(Board& board, Game_history& history) {
   // 1. Heading.
   std::cout << "Set up a position on the board.\n\n\n\n\n\n";
 
@@ -100,10 +100,10 @@ void set_up_position(Board& board) {
   complete_set_up(trial);
   board = trial;
 
-  // 6. A new game history for the Board; the repetition records of the game Board's earlier
-  // position are nobody's any more.
-  if (&board == &game_board) release_repetition_records();
-  move_number = 1;
+  // 6. A new game history for the Board; the repetition records of its earlier position are
+  // nobody's any more.
+  history.release_repetition_records(board);
+  history.move_number = 1;
 #ifdef KESTRAN_CHECK_BOARD
   assert(board_is_consistent(board));
 #endif

@@ -20,12 +20,14 @@
 #include "console/move_list_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/targets.h"
-#include "game/history.h"
-#include "game/settings.h"
-#include "library/opening_library.h"
+#include "game/program.h"
 #include "search/hash_table.h"
 
 namespace {
+
+// The console's record, its library loaded once per process and its game put back as at start-up
+// before every input.
+Program program;
 
 // Standard output of a session, kept whole so that the input can see which question was asked.
 class Session_output final : public std::streambuf {
@@ -93,7 +95,7 @@ void prepare_process() {
   fuzz::check(symlink("/dev/full", "full") == 0, "cannot link full to /dev/full");
   fuzz::check(mkdir("dir", 0755) == 0, "cannot make dir");
   const Library_result loaded =
-      opening_library.load_file(KESTRAN_SOURCE_DIR "/openlibr.bok", nullptr);
+      program.opening_library.load_file(KESTRAN_SOURCE_DIR "/openlibr.bok", nullptr);
   fuzz::check(loaded.outcome == Library_outcome::loaded, "the shipped library is refused",
               loaded.report);
 }
@@ -101,12 +103,14 @@ void prepare_process() {
 // Every setting and record of the console as when the program starts.
 void reset_console() {
   close_move_list_file();
-  reset_game();
-  for (int side = 0; side < 2; ++side) fischer_base[side] = fischer_increment[side] = 0;
-  operator_time = 0;
-  move_start = 0;
-  move_time = 0;
-  move_depth = 0;
+  reset_game(program);
+  Settings& settings = program.settings;
+  for (int side = 0; side < 2; ++side)
+    settings.fischer_base[side] = settings.fischer_increment[side] = 0;
+  settings.operator_time = 0;
+  settings.move_start = 0;
+  settings.move_time = 0;
+  settings.move_depth = 0;
   hash_table->clear_hash_table();
 }
 
@@ -158,7 +162,7 @@ int run_console(const uint8_t* data, size_t size) {
   // 2. The main menu until Quit or the end of the input.
   int status = 0;
   try {
-    main_menu();
+    main_menu(program);
   } catch (const fuzz::Program_end& end) {
     status = end.status;
   }
@@ -174,7 +178,7 @@ int run_console(const uint8_t* data, size_t size) {
   check_output(out.text, "standard output");
   check_output(errors.str(), "standard error");
   check_errors(errors.str());
-  fuzz::check_board(game_board, "game Board after the session");
+  fuzz::check_board(program.game_board, "game Board after the session");
 
   // 4. Nothing of this input stays for the next one.
   reset_console();

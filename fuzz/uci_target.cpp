@@ -16,10 +16,14 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/targets.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "uci/engine.h"
 
 namespace {
+
+// The engine's record, kept over the runs as the engine keeps it over its games (the library read
+// stays read while the BookFile option names the same file).
+Program program;
 
 constexpr const char* OUTPUT = "uci.out";  // the engine's standard output during a run
 
@@ -117,7 +121,7 @@ int run_uci_commands(const uint8_t* data, size_t size) {
     fuzz::Run_guard guard;
     std::istringstream in(PRELUDE + input);
     try {
-      run_uci(in);
+      run_uci(program, in);
     } catch (const fuzz::Program_end& end) {
       status = end.status;
     }
@@ -150,7 +154,7 @@ int run_uci_commands(const uint8_t* data, size_t size) {
     if (starts_with(line, "bestmove ")) ++bestmoves;
   }
   fuzz::check(bestmoves <= go_commands(PRELUDE + input), "more bestmove lines than go commands");
-  fuzz::check_board(game_board, "game Board after the commands");
+  fuzz::check_board(program.game_board, "game Board after the commands");
   fuzz::clear_work_dir();
   return 0;
 }

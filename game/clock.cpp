@@ -18,37 +18,43 @@ Time_shares period_shares(int64_t clock, int64_t moves_left) {
   return {limit, limit * 9 / 10};
 }
 
-Time_allotment allot_time(int side) {
+Time_allotment allot_time(Settings& settings, int side) {
   Time_shares shares{};
-  if (fischer_mode) {
-    const int64_t credit = int64_t(fischer_increment[side]) - operator_time;
-    time_left[side] = clamp_seconds(time_left[side] + credit);
-    shares = fischer_shares(time_left[side], credit);
+  if (settings.fischer_mode) {
+    const int64_t credit = int64_t(settings.fischer_increment[side]) - settings.operator_time;
+    settings.time_left[side] = clamp_seconds(settings.time_left[side] + credit);
+    shares = fischer_shares(settings.time_left[side], credit);
   } else {
-    shares = period_shares(time_left[side], moves_left[side]);
+    shares = period_shares(settings.time_left[side], settings.moves_left[side]);
   }
   return {clamp_seconds(shares.limit), clamp_seconds(shares.allotment)};
 }
 
-int64_t hard_time_limit(int side, const Time_allotment& time) {
-  const int64_t reserve = fischer_mode ? 1 : (moves_left[side] > 1 ? moves_left[side] - 1 : 0);
-  const int64_t clock_limit = int64_t(time_left[side]) - reserve;
+int64_t hard_time_limit(const Settings& settings, int side, const Time_allotment& time) {
+  const int64_t reserve = settings.fischer_mode
+                              ? 1
+                              : (settings.moves_left[side] > 1 ? settings.moves_left[side] - 1 : 0);
+  const int64_t clock_limit = int64_t(settings.time_left[side]) - reserve;
   const int64_t limit = 4 * int64_t(time.limit);
   return limit < clock_limit ? limit : clock_limit;
 }
 
-int32_t seconds_since_move_start() { return clamp_seconds(wall_clock_seconds() - move_start); }
+int32_t seconds_since_move_start(const Settings& settings) {
+  return clamp_seconds(wall_clock_seconds() - settings.move_start);
+}
 
-int32_t charge_clocks(int side) {
-  move_time = seconds_since_move_start();
-  total_time[side] = clamp_seconds(int64_t(total_time[side]) + move_time);
-  time_left[side] = clamp_seconds(int64_t(time_left[side]) - move_time);
-  const int32_t charged = time_left[side];
-  if (!fischer_mode) {
-    moves_left[side] -= 1;
-    if (moves_left[side] <= 0) {  // a period of 0 moves reloads after every move
-      moves_left[side] = moves_per_control[side];
-      time_left[side] = clamp_seconds(int64_t(time_left[side]) + seconds_per_control[side]);
+int32_t charge_clocks(Settings& settings, int side) {
+  settings.move_time = seconds_since_move_start(settings);
+  settings.total_time[side] =
+      clamp_seconds(int64_t(settings.total_time[side]) + settings.move_time);
+  settings.time_left[side] = clamp_seconds(int64_t(settings.time_left[side]) - settings.move_time);
+  const int32_t charged = settings.time_left[side];
+  if (!settings.fischer_mode) {
+    settings.moves_left[side] -= 1;
+    if (settings.moves_left[side] <= 0) {  // a period of 0 moves reloads after every move
+      settings.moves_left[side] = settings.moves_per_control[side];
+      settings.time_left[side] =
+          clamp_seconds(int64_t(settings.time_left[side]) + settings.seconds_per_control[side]);
     }
   }
   return charged;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/settings.h"
 #include "search/deepen.h"
 
 // Seconds a move may take, under the time control in force for one side.
@@ -23,19 +24,19 @@ struct Time_shares {
 Time_shares fischer_shares(int64_t clock, int64_t credit);  // clock already credited
 Time_shares period_shares(int64_t clock, int64_t moves_left);
 
-// ---- The game's clocks (whole seconds, the settings of game/settings.h).
+// ---- The game's clocks (whole seconds, those of the Settings).
 // Works out the allotment for `side`; under Fischer control it first credits the increment
 // (less the operator's time) to the side's clock.
-Time_allotment allot_time(int side);
+Time_allotment allot_time(Settings& settings, int side);
 // The time after which the candidate under search is abandoned: the smaller of four times the
 // iteration limit and what is left on the side's clock less a second for each further move of
 // the period (under Fischer control, less one second).
-int64_t hard_time_limit(int side, const Time_allotment& time);
-int32_t seconds_since_move_start();  // move_start to now, held inside 32 bits
+int64_t hard_time_limit(const Settings& settings, int side, const Time_allotment& time);
+int32_t seconds_since_move_start(const Settings& settings);  // move_start to now, in 32 bits
 
 // Charges the move's time (measured now into move_time) to the side's totals and clock.  Returns
 // the clock after the charge; a conventional period that is used up then reloads the clock.
-int32_t charge_clocks(int side);
+int32_t charge_clocks(Settings& settings, int side);
 
 // ---- A search asked for with the GUI's clocks (UCI's `go`), in milliseconds.
 constexpr int64_t GO_NOT_GIVEN = INT64_MIN;  // a number the request did not give

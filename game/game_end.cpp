@@ -35,7 +35,8 @@ static int letter_in_code(const std::string& code, int square) {
 // the move, the last code of the history, tells which.  If that code does not fit the move (the
 // position was set up since), a queen is taken for the far likelier promotion and any other
 // piece for itself.
-static bool pawn_moved(const Board& board, const Move_elem& move, int mover, int captured) {
+static bool pawn_moved(const Game_history& history, const Board& board, const Move_elem& move,
+                       int mover, int captured) {
   const int16_t piece = board.squares[move.to];
   if (piece & PAWN_MASK) return true;
   const int16_t queen = mover == WHITE ? WHITE_QUEEN : BLACK_QUEEN;
@@ -46,9 +47,9 @@ static bool pawn_moved(const Board& board, const Move_elem& move, int mover, int
     return false;
   if (captured) return true;  // a capture resets the count either way
   if (file_table[move.from] != file_table[move.to]) return false;  // a pawn only pushes straight
-  const int top = history_top();
+  const int top = history.history_top();
   if (top < 1) return piece == queen;
-  const std::string& before = position_history[size_t(top)];
+  const std::string& before = history.position_history[size_t(top)];
   const char side_letter = mover == WHITE ? 'W' : 'B';
   if (before.empty() || before[0] != side_letter || letter_in_code(before, move.to) != 0)
     return piece == queen;
@@ -58,17 +59,17 @@ static bool pawn_moved(const Board& board, const Move_elem& move, int mover, int
   return piece == queen;
 }
 
-Move_verdict judge_move(Board& board, const Move_elem& move, int captured) {
+Move_verdict judge_move(Game_history& history, Board& board, const Move_elem& move, int captured) {
   Move_verdict verdict{};
 
   // 1. The side that moved is the one not to move now.
   const int mover = board.side_to_move == BLACK ? WHITE : BLACK;
 
   // 2. Captures and pawn moves restart the count of the fifty-move rule.
-  if (captured || pawn_moved(board, move, mover, captured))
-    fifty_move_count = 0;
+  if (captured || pawn_moved(history, board, move, mover, captured))
+    history.fifty_move_count = 0;
   else
-    ++fifty_move_count;
+    ++history.fifty_move_count;
 
   // 3. Check.
   verdict.check = in_check(board);
@@ -81,9 +82,9 @@ Move_verdict judge_move(Board& board, const Move_elem& move, int captured) {
   free_move_list(replies);
 
   // 5. One hundred half-moves without a capture or a pawn move.
-  verdict.fifty_moves = fifty_move_count == 100;
+  verdict.fifty_moves = history.fifty_move_count == 100;
 
   // 6. Repetition: the position is compared with every earlier one of the game.
-  verdict.repetition = record_position(board) >= 2;
+  verdict.repetition = history.record_position(board) >= 2;
   return verdict;
 }

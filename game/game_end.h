@@ -5,6 +5,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "game/history.h"
 
 // What the position after a half-move means for the game.
 struct Move_verdict {
@@ -17,5 +18,5 @@ struct Move_verdict {
 
 // The Board already holds the position after `move`; `captured` is non-zero when the to-square
 // held an opponent's piece before the move.  Counts the fifty-move rule, records the position in
-// the history (unless it is a third occurrence) and says what the position means.
-Move_verdict judge_move(Board& board, const Move_elem& move, int captured);
+// the game's history (unless it is a third occurrence) and says what the position means.
+Move_verdict judge_move(Game_history& history, Board& board, const Move_elem& move, int captured);

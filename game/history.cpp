@@ -5,33 +5,28 @@
 #include <new>
 
 #include "board/forsyth.h"
-#include "game/settings.h"
 
-// Slot 0 is a placeholder that is never used, so that push_back fills slot 1 first.
-std::vector<std::string> position_history(1);
-int32_t fifty_move_count = 0;
+Game_history::~Game_history() {
+  for (Two_rep_elem* record : two_rep_records_) delete record;
+}
 
-// Every Two_rep_elem made since the history was last cleared.  The Board's list may have been
-// emptied in the meantime (a new position, a set-up), so the records are tracked here to be freed.
-static std::vector<Two_rep_elem*> two_rep_records;
-
-int32_t history_top() {
+int32_t Game_history::history_top() const {
   return position_history.empty() ? 0 : int32_t(position_history.size() - 1);
 }
 
-void release_repetition_records() {
+void Game_history::release_repetition_records(Board& game_board) {
   game_board.two_rep_list = nullptr;
-  for (Two_rep_elem* record : two_rep_records) delete record;
-  std::vector<Two_rep_elem*>().swap(two_rep_records);
+  for (Two_rep_elem* record : two_rep_records_) delete record;
+  std::vector<Two_rep_elem*>().swap(two_rep_records_);
 }
 
-void clear_position_history() {
+void Game_history::clear_position_history(Board& game_board) {
   // The records describe slots of this history: once it is gone no Board may point at them.
-  release_repetition_records();
+  release_repetition_records(game_board);
   std::vector<std::string>(1).swap(position_history);
 }
 
-int32_t record_position(Board& board) {
+int32_t Game_history::record_position(Board& board) {
   // 1. The code of the position now reached.
   char code[FORSYTH_SIZE];
   forsyth_code(board, code);
@@ -51,7 +46,7 @@ int32_t record_position(Board& board) {
     record->next = board.two_rep_list;
     std::memcpy(record->code, code, sizeof record->code);
     board.two_rep_list = record;
-    two_rep_records.push_back(record);
+    two_rep_records_.push_back(record);
   }
   return occurrences;
 }

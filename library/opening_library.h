@@ -118,8 +118,6 @@ struct Opening_library {
   Library_result read_lines(Library_text& text, Library_progress* progress);
 };
 
-extern Opening_library opening_library;  // the program's library, read while it starts
-
 // ---- Lookup.
 
 // 1 with a new Move_elem from the move pool in *move (value 0, no next element) when a library

@@ -10,7 +10,7 @@
 #include "console/game_end.h"
 #include "game/clock.h"
 #include "board/platform.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "eval/evaluate.h"
 #include "library/opening_library.h"
 #include "console/computer_move.h"
@@ -29,25 +29,29 @@ using test_support::sq;
 class ComputerMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_game();
+    reset_game(program);
     set_test_clock(1000);
     seed_random(7);
-    use_library = 0;
-    print_board_before_move = 0;
+    settings.use_library = false;
+    settings.print_board_before_move = false;
     hash_table->clear_hash_table();
   }
   void TearDown() override {
     set_test_clock(-1);
-    clear_position_history();
+    history.clear_position_history(game_board);
   }
   void set_position(const char* fen) { ASSERT_TRUE(read_fen(fen, game_board)) << fen; }
 
   // Runs computer_move on the game Board and returns everything it wrote to standard output.
   std::string play(int depth) {
-    return output_of(std::cout, [&] { computer_move(game_board, depth, &game_over); });
+    return output_of(std::cout, [&] { computer_move(program, depth, &game_over); });
   }
 
   int32_t game_over = 0;
+  Program program;                          // the game of the test
+  Board& game_board = program.game_board;   // its Board,
+  Settings& settings = program.settings;    // its settings
+  Game_history& history = program.history;  // and its history
 };
 
 }  // namespace
@@ -67,28 +71,26 @@ TEST(TimeAllotment, BothControls) {
       {1, 5, 0, 10, 0, 7, 7, 15},        // never more than half the clock
       {1, 300, 0, 10, 4, 16, 16, 306},   // the operator's time comes off the increment
   };
+  Settings settings;
   for (const Case& c : cases) {
-    fischer_mode = c.fischer;
-    time_left[WHITE] = c.time;
-    moves_left[WHITE] = c.moves;
-    fischer_increment[WHITE] = c.increment;
-    operator_time = c.operator_seconds;
-    const Time_allotment t = allot_time(WHITE);
+    settings.fischer_mode = c.fischer;
+    settings.time_left[WHITE] = c.time;
+    settings.moves_left[WHITE] = c.moves;
+    settings.fischer_increment[WHITE] = c.increment;
+    settings.operator_time = c.operator_seconds;
+    const Time_allotment t = allot_time(settings, WHITE);
     EXPECT_EQ(t.limit, c.limit) << c.time << " " << c.moves << " " << c.increment;
     EXPECT_EQ(t.allotment, c.allotment) << c.time << " " << c.moves << " " << c.increment;
-    EXPECT_EQ(time_left[WHITE], c.time_after);
+    EXPECT_EQ(settings.time_left[WHITE], c.time_after);
   }
-  fischer_mode = 0;
-  fischer_increment[WHITE] = 0;
-  operator_time = 0;
 }
 
 // ---- Moves without a search.
 
 TEST_F(ComputerMove, SingleLegalMoveIsPlayedAtOnceAndTheLastMoveOfAPeriodReloadsTheClock) {
   set_position("k7/8/8/8/8/8/1q6/K7 w - - 0 1");  // Ka1xb2 is the only move
-  moves_left[WHITE] = 1;
-  total_time[WHITE] = 161;
+  settings.moves_left[WHITE] = 1;
+  settings.total_time[WHITE] = 161;
   EXPECT_EQ(play(5),
             "Please wait, I'm thinking...\n"
             "\n"
@@ -98,18 +100,18 @@ TEST_F(ComputerMove, SingleLegalMoveIsPlayedAtOnceAndTheLastMoveOfAPeriodReloads
             "\n");
   EXPECT_EQ(game_board.squares[sq("b2")], WHITE_KING);
   EXPECT_EQ(game_board.side_to_move, BLACK);
-  EXPECT_EQ(moves_left[WHITE], 30);
-  EXPECT_EQ(time_left[WHITE], 1200);
+  EXPECT_EQ(settings.moves_left[WHITE], 30);
+  EXPECT_EQ(settings.time_left[WHITE], 1200);
   EXPECT_EQ(game_over, 0);
 }
 
 TEST_F(ComputerMove, LibraryMoveHasNoThinkingMessageValueOrDepth) {
   set_position("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-  opening_library.add_library_move(game_board, sq("e2"), sq("e4"), 5);
-  use_library = 1;
-  fischer_mode = 1;
-  time_left[WHITE] = 300;
-  fischer_increment[WHITE] = 10;
+  program.opening_library.add_library_move(game_board, sq("e2"), sq("e4"), 5);
+  settings.use_library = true;
+  settings.fischer_mode = true;
+  settings.time_left[WHITE] = 300;
+  settings.fischer_increment[WHITE] = 10;
   EXPECT_EQ(play(5),
             "\n"
             "Pos: 0 Hash: 0 Depth: 0 Pos/sec: 0 Time: 0 Tot time: 0m 0s\n"
@@ -117,7 +119,7 @@ TEST_F(ComputerMove, LibraryMoveHasNoThinkingMessageValueOrDepth) {
             "White Time: 0    Available: 310.\n"
             "\n");
   EXPECT_EQ(game_board.squares[sq("e4")], WHITE_PAWN);
-  fischer_increment[WHITE] = 0;
+  settings.fischer_increment[WHITE] = 0;
 }
 
 TEST_F(ComputerMove, NoLegalMoveEndsTheGameWithoutPlaying) {
@@ -135,8 +137,8 @@ TEST_F(ComputerMove, NoLegalMoveEndsTheGameWithoutPlaying) {
     game_over = 0;
     EXPECT_EQ(play(5), c.text);
     EXPECT_EQ(game_over, 1);
-    EXPECT_EQ(time_left[BLACK], 600);
-    EXPECT_EQ(moves_left[BLACK], 30);
+    EXPECT_EQ(settings.time_left[BLACK], 600);
+    EXPECT_EQ(settings.moves_left[BLACK], 30);
     EXPECT_EQ(game_board.side_to_move, before.side_to_move);
     EXPECT_EQ(game_board.hash_board.hash_index(), before.hash_board.hash_index());
   }
@@ -157,9 +159,9 @@ TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
   // One second for one move: limit 1, allotment 0.  The first iteration always completes; the
   // second stops after its first candidate, the best move of the first.
   set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  time_left[WHITE] = 1;
-  moves_left[WHITE] = 1;
-  total_time[WHITE] = 161;
+  settings.time_left[WHITE] = 1;
+  settings.moves_left[WHITE] = 1;
+  settings.total_time[WHITE] = 161;
   const std::string out = play(6);
   const std::string statistics = "Pos: " + std::to_string(positions_evaluated) +
                                  " Hash: " + std::to_string(hashed_boards) +
@@ -172,20 +174,20 @@ TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
 
 TEST_F(ComputerMove, OverdrawnClockSearchesOneIterationAndSaysSo) {
   set_position("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  time_left[WHITE] = -5;
-  moves_left[WHITE] = 1;
+  settings.time_left[WHITE] = -5;
+  settings.moves_left[WHITE] = 1;
   const std::string out = play(6);
   EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\nWe ran out of time.  We currently have -5 seconds.\nPos: ", 0), 0u)
       << out;
   EXPECT_NE(out.find(" Depth: 1 Pos/sec: "), std::string::npos) << out;
-  EXPECT_EQ(moves_left[WHITE], 30);
-  EXPECT_EQ(time_left[WHITE], 595);  // the reload comes after the warning
+  EXPECT_EQ(settings.moves_left[WHITE], 30);
+  EXPECT_EQ(settings.time_left[WHITE], 595);  // the reload comes after the warning
 }
 
 TEST_F(ComputerMove, FischerControlReportsEachIterationFromTheThird) {
   set_position("4k3/8/8/3q4/8/8/8/3QK3 w - - 0 1");  // Qd1xd5 wins the queen
-  fischer_mode = 1;
-  time_left[WHITE] = 100000;
+  settings.fischer_mode = true;
+  settings.time_left[WHITE] = 100000;
   const std::string out = play(4);
   EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n3: D1-D5\n4: D1-D5\n\nPos: ", 0), 0u) << out;
   EXPECT_NE(out.find("My move is D1xD5 with a value of "), std::string::npos) << out;
@@ -209,14 +211,14 @@ TEST(HardTimeLimit, SmallerOfFourIterationLimitsAndTheClockLessItsReserve) {
       {1, 300, 0, 20, 80},   // Fischer: four times the limit
       {1, 30, 0, 15, 29},    // Fischer: the clock less one second
   };
+  Settings settings;
   for (const Case& c : cases) {
-    fischer_mode = c.fischer;
-    time_left[WHITE] = c.time;
-    moves_left[WHITE] = c.moves;
-    EXPECT_EQ(hard_time_limit(WHITE, Time_allotment{c.limit, c.limit}), c.hard)
+    settings.fischer_mode = c.fischer;
+    settings.time_left[WHITE] = c.time;
+    settings.moves_left[WHITE] = c.moves;
+    EXPECT_EQ(hard_time_limit(settings, WHITE, Time_allotment{c.limit, c.limit}), c.hard)
         << c.fischer << " " << c.time << " " << c.moves;
   }
-  fischer_mode = 0;
 }
 
 // A clock that runs with the work done: one second per 50000 positions evaluated.
@@ -227,16 +229,16 @@ TEST_F(ComputerMove, OneCandidateCannotRunTheClockDry) {
   // longer than the whole clock (the move took 520 seconds of this clock without the limit
   // inside the search).  Now the move ends within the clock less the next move's second.
   set_position("2krb3/RR6/P1pr1p1P/1p3P2/4PN2/2pP1K2/P1P5/8 b - - 0 1");
-  moves_left[BLACK] = 2;
-  moves_per_control[BLACK] = 2;
-  time_left[BLACK] = 60;
-  seconds_per_control[BLACK] = 60;
+  settings.moves_left[BLACK] = 2;
+  settings.moves_per_control[BLACK] = 2;
+  settings.time_left[BLACK] = 60;
+  settings.seconds_per_control[BLACK] = 60;
   set_test_clock(-1);
   set_test_clock_source(work_clock);
   const std::string out = play(20);
   set_test_clock_source(nullptr);
   EXPECT_EQ(out.find("We ran out of time."), std::string::npos) << out;
-  EXPECT_LE(move_time, 59) << out;
+  EXPECT_LE(settings.move_time, 59) << out;
   EXPECT_NE(out.find(" Depth: 8- "), std::string::npos) << out;
   EXPECT_EQ(game_board.side_to_move, WHITE);
   EXPECT_TRUE(board_is_consistent(game_board));
@@ -248,10 +250,10 @@ TEST_F(ComputerMove, EqualBestMovesAreEachChosen) {
   // Bare kings: every king move is worth the same, so each must turn up over a run of draws.
   std::map<std::string, int> chosen;
   for (unsigned seed = 1; seed <= 60; ++seed) {
-    reset_game();
+    reset_game(program);
     seed_random(seed);
-    use_library = 0;
-    print_board_before_move = 0;
+    settings.use_library = false;
+    settings.print_board_before_move = false;
     set_position("7k/8/8/8/8/8/8/K7 w - - 0 1");
     const std::string out = play(2);
     const size_t at = out.find("My move is ");

@@ -95,7 +95,8 @@ TEST(ReadFen, BuildsTheBoardTheSetUpBuilds) {
       const std::string answers = std::string(1, code[0]) + " " + typed_squares + " " + c.answers;
       Board typed;
       set_initial_position(typed);
-      output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed); }); });
+      Game_history history;
+      output_with_input(answers, [&] { run_dialogue([&] { set_up_position(typed, history); }); });
       expect_same_board(read, typed, std::string(c.fen) + " typed as " + typed_squares);
       EXPECT_EQ(move_order(read), move_order(typed)) << c.fen;
     }

@@ -12,7 +12,7 @@
 
 #include "board/board.h"
 #include "board/squares.h"
-#include "game/settings.h"
+#include "game/history.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
 
@@ -148,9 +148,13 @@ TEST(PieceCode, BadValueGivesHashAndAReport) {
 
 // ---- The set-up dialogue on a Board, with scripted answers.
 
+// The history of the game the set-up dialogue starts.
+Game_history set_up_history;
+
 // Runs set_up_position with `answers` on standard input; returns what it wrote.
 std::string set_up_with(Board& board, const std::string& answers) {
-  return output_with_input(answers, [&] { run_dialogue([&] { set_up_position(board); }); });
+  return output_with_input(answers,
+                           [&] { run_dialogue([&] { set_up_position(board, set_up_history); }); });
 }
 
 // A Board that has been played on: every derived field must be rebuilt, not kept.
@@ -163,7 +167,7 @@ Board played_board() {
 
 TEST(SetUpPosition, RebuildsEveryDerivedField) {
   Board board = played_board();
-  move_number = 17;
+  set_up_history.move_number = 17;
   // Black to move.  Refused: a pawn on rank 8, a second white king, White (not to move) in check
   // from a rook on e2; then a placement typed and not confirmed; at last the accepted one.
   std::string output = set_up_with(board,
@@ -185,7 +189,7 @@ TEST(SetUpPosition, RebuildsEveryDerivedField) {
   for (int side = 0; side < 2; ++side)
     for (int file = 0; file < 10; ++file) EXPECT_EQ(board.en_passant[side][file], 0);
   EXPECT_EQ(board.two_rep_list, nullptr);
-  EXPECT_EQ(move_number, 1);
+  EXPECT_EQ(set_up_history.move_number, 1);
   EXPECT_EQ(board.king_square[WHITE], E1);
   EXPECT_EQ(board.king_square[BLACK], E8);
   Hash_board expected_key;

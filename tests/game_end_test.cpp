@@ -12,7 +12,7 @@
 #include "console/game_end.h"
 #include "game/game_end.h"
 #include "console/move_list_file.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
@@ -40,20 +40,24 @@ struct Outcome {
 // a game; the move-list stream goes to a string.
 class GameEnd : public ::testing::Test {
  protected:
+  Program program;                          // the game of the test
+  Board& game_board = program.game_board;   // its Board,
+  Settings& settings = program.settings;    // its settings
+  Game_history& history = program.history;  // and its history
   std::ostringstream file;  // the move-list stream's text
 
   void start(const char* fen) {
     file.str("");
-    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(fen));
-    move_depth = 0;
-    move_time = 0;
-    print_board_before_move = 1;
+    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(program, fen));
+    settings.move_depth = 0;
+    settings.move_time = 0;
+    settings.print_board_before_move = true;
     move_list_stream = &file;
   }
 
   void TearDown() override {
     move_list_stream = nullptr;
-    clear_position_history();
+    history.clear_position_history(game_board);
   }
 
   // Plays a legal move on the game Board as the movers do and runs the test after it.
@@ -66,8 +70,8 @@ class GameEnd : public ::testing::Test {
     make_move(game_board, move);
     int32_t over = 0;
     const std::string console =
-        output_of(std::cout, [&] { check_game_end(game_board, move, captured, &over); });
-    if (game_board.side_to_move == WHITE) ++move_number;
+        output_of(std::cout, [&] { check_game_end(program, move, captured, &over); });
+    if (game_board.side_to_move == WHITE) ++history.move_number;
     return {console, over};
   }
 
@@ -83,8 +87,8 @@ TEST_F(GameEnd, ThirdOccurrenceCountsTheStartAndTheSecondOnlyMarksTheSlot) {
   const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   for (const char* m : shuffle) EXPECT_EQ(play(m).game_over, 0);
   // The start position stands for the second time in slot 5; nothing else has repeated.
-  EXPECT_EQ(history_top(), 5);
-  EXPECT_EQ(position_history[5], position_history[1]);
+  EXPECT_EQ(history.history_top(), 5);
+  EXPECT_EQ(history.position_history[5], history.position_history[1]);
   EXPECT_EQ(repetition_slots(), (std::vector<int32_t>{5}));
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(play(shuffle[i]).game_over, 0) << shuffle[i];
@@ -94,7 +98,7 @@ TEST_F(GameEnd, ThirdOccurrenceCountsTheStartAndTheSecondOnlyMarksTheSlot) {
   const Outcome last = play("f6g8");
   EXPECT_EQ(last.game_over, 1);
   EXPECT_EQ(last.console, "\nDraw by repetition.\n");
-  EXPECT_EQ(history_top(), 8);
+  EXPECT_EQ(history.history_top(), 8);
   EXPECT_EQ(repetition_slots(), (std::vector<int32_t>{8, 7, 6, 5}));
   const std::string ending = "f6-g8      0      0       0 Draw by repetition.\n";
   EXPECT_EQ(tail(file.str(), ending), ending);
@@ -104,21 +108,21 @@ TEST_F(GameEnd, ClearingTheHistoryLeavesOnlyTheUnusedSlotAndEmptiesTheList) {
   start(START);
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) play(m);
   ASSERT_NE(game_board.two_rep_list, nullptr);
-  clear_position_history();
-  EXPECT_EQ(history_top(), 0);
+  history.clear_position_history(game_board);
+  EXPECT_EQ(history.history_top(), 0);
   EXPECT_EQ(game_board.two_rep_list, nullptr);
-  position_history.emplace_back("W4K55k");
-  EXPECT_EQ(history_top(), 1);
+  history.position_history.emplace_back("W4K55k");
+  EXPECT_EQ(history.history_top(), 1);
 }
 
 TEST_F(GameEnd, HistoryHasNoFixedRoom) {
   start(START);
-  for (int i = 0; i < 700; ++i) position_history.emplace_back(std::to_string(i));
+  for (int i = 0; i < 700; ++i) history.position_history.emplace_back(std::to_string(i));
   play("e2e4");
-  EXPECT_EQ(history_top(), 702);
+  EXPECT_EQ(history.history_top(), 702);
   char code[FORSYTH_SIZE];
   forsyth_code(game_board, code);
-  EXPECT_EQ(position_history[702], code);
+  EXPECT_EQ(history.position_history[702], code);
 }
 
 TEST_F(GameEnd, CapturesAndPawnMovesRestartTheFiftyMoveCount) {
@@ -143,9 +147,9 @@ TEST_F(GameEnd, CapturesAndPawnMovesRestartTheFiftyMoveCount) {
   };
   for (const Case& c : cases) {
     start(c.fen);
-    fifty_move_count = 57;
+    history.fifty_move_count = 57;
     play(c.move);
-    EXPECT_EQ(fifty_move_count, c.count_after) << c.name;
+    EXPECT_EQ(history.fifty_move_count, c.count_after) << c.name;
   }
 }
 
@@ -154,15 +158,15 @@ TEST_F(GameEnd, CapturesAndPawnMovesRestartTheFiftyMoveCount) {
 TEST_F(GameEnd, UnderPromotionRestartsTheFiftyMoveCount) {
   for (const int16_t piece : {WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK}) {
     start("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
-    fifty_move_count = 57;
+    history.fifty_move_count = 57;
     const Move_elem move{sq("a7"), sq("a8"), 0, nullptr, nullptr};
     make_move(game_board, move);
     game_board.squares[move.to] = piece;
     game_board.hash_board.set_hash_square(move.to, piece);
     rebuild_board_state(game_board);
     ASSERT_TRUE(board_is_consistent(game_board));
-    judge_move(game_board, move, 0);
-    EXPECT_EQ(fifty_move_count, 0) << piece;
+    judge_move(history, game_board, move, 0);
+    EXPECT_EQ(history.fifty_move_count, 0) << piece;
   }
 }
 
@@ -179,7 +183,7 @@ TEST_F(GameEnd, FiftyMoveDrawComesAtExactlyOneHundred) {
   };
   for (const Case& c : cases) {
     start("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
-    fifty_move_count = c.before;
+    history.fifty_move_count = c.before;
     const Outcome out = play("g1f3");
     EXPECT_EQ(out.game_over, c.game_over) << c.before;
     EXPECT_EQ(out.console, c.console) << c.before;
@@ -201,7 +205,7 @@ TEST_F(GameEnd, CheckmateIsAnnouncedAfterTheCheckAndTheBoardIsDrawn) {
   for (int32_t printed : {1, 0}) {
     start(START);
     for (const char* m : {"f2f3", "e7e5", "g2g4"}) EXPECT_EQ(play(m).game_over, 0);
-    print_board_before_move = printed;
+    settings.print_board_before_move = printed;
     const Outcome out = play("d8h4");
     EXPECT_EQ(out.game_over, 1);
     EXPECT_EQ(out.console, " Check!\nCheckmate!\n" + (printed ? final_position : ""));
@@ -222,7 +226,7 @@ TEST_F(GameEnd, StalemateIsAnnouncedAndTheBoardIsDrawn) {
 
 TEST_F(GameEnd, MateOnTheHundredthHalfMoveWritesBothEndings) {
   start("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
-  fifty_move_count = 99;
+  history.fifty_move_count = 99;
   const Outcome out = play("a1a8");
   EXPECT_EQ(out.game_over, 1);
   EXPECT_EQ(out.console, " Check!\nCheckmate!\n" +

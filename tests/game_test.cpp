@@ -14,7 +14,7 @@
 #include "console/game.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
@@ -49,6 +49,11 @@ const char* const NON_DIGIT = "Non-digit input.  No change made to time control.
 
 // ---- The user's turn on the game Board, with standard input and output on strings.
 
+Program program;                          // the game of the in-process tests
+Board& game_board = program.game_board;   // its Board,
+Settings& settings = program.settings;    // its settings
+Game_history& history = program.history;  // and its history
+
 struct Turn {
   std::string output;  // standard output of the turn
   std::string errors;  // standard error of the turn
@@ -59,7 +64,7 @@ Turn user_turn(const std::string& typed) {
   int32_t over = 7;
   std::string output;
   const std::string errors = output_of(std::cerr, [&] {
-    output = output_with_input(typed, [&] { run_dialogue([&] { user_move(game_board, &over); }); });
+    output = output_with_input(typed, [&] { run_dialogue([&] { user_move(program, &over); }); });
   });
   return {output, errors, over};
 }
@@ -67,10 +72,10 @@ Turn user_turn(const std::string& typed) {
 class UserMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_game();  // the user plays White; no move-list file is open
-    print_board_before_move = 0;
+    reset_game(program);  // the user plays White; no move-list file is open
+    settings.print_board_before_move = false;
   }
-  void TearDown() override { reset_game(); }
+  void TearDown() override { reset_game(program); }
 };
 
 TEST_F(UserMove, WordForms) {
@@ -85,8 +90,8 @@ TEST_F(UserMove, WordForms) {
       {"e0e4", false},  {"e2e4xx", false}, {"+30", false},  // a sign is a move outside Fischer
   };
   for (const Case& c : cases) {
-    reset_game();
-    print_board_before_move = 0;
+    reset_game(program);
+    settings.print_board_before_move = false;
     const Turn turn = user_turn(c.word + "\nquit\n");
     if (c.played) {
       EXPECT_EQ(turn.game_over, 0) << c.word;
@@ -135,8 +140,8 @@ TEST_F(UserMove, QuitLeavesTheGameAsItIs) {
   EXPECT_EQ(turn.game_over, 1);
   EXPECT_EQ(turn.output, PROMPT);
   EXPECT_STREQ(before, after);
-  EXPECT_EQ(move_number, 1);
-  EXPECT_EQ(history_top(), 1);
+  EXPECT_EQ(history.move_number, 1);
+  EXPECT_EQ(history.history_top(), 1);
 }
 
 // Without a legal move the user is not asked for one: the game ends with mate or stalemate.
@@ -164,9 +169,9 @@ TEST_F(UserMove, NoLegalMoveEndsTheGame) {
 }
 
 TEST_F(UserMove, ClockCorrectionsInFischerControl) {
-  fischer_mode = 1;
-  time_left[WHITE] = 50;
-  time_left[BLACK] = 100;
+  settings.fischer_mode = true;
+  settings.time_left[WHITE] = 50;
+  settings.time_left[BLACK] = 100;
   struct Case {
     const char* word;
     int32_t clock;    // the computer's clock afterwards
@@ -184,8 +189,8 @@ TEST_F(UserMove, ClockCorrectionsInFischerControl) {
   };
   for (const Case& c : cases) {
     const Turn turn = user_turn(std::string(c.word) + "\nquit\n");
-    EXPECT_EQ(time_left[BLACK], c.clock) << c.word;
-    EXPECT_EQ(time_left[WHITE], 50) << c.word;
+    EXPECT_EQ(settings.time_left[BLACK], c.clock) << c.word;
+    EXPECT_EQ(settings.time_left[WHITE], 50) << c.word;
     const std::string confirmation =
         c.confirmed ? "    New computer time left is: " + std::to_string(c.clock) + ".\n" : "";
     EXPECT_EQ(turn.output, PROMPT + confirmation + PROMPT) << c.word;
@@ -193,10 +198,33 @@ TEST_F(UserMove, ClockCorrectionsInFischerControl) {
     EXPECT_EQ(turn.game_over, 1) << c.word;
   }
   // The user playing Black corrects White's clock, the computer's.
-  computer_color = WHITE;
+  settings.computer_color = WHITE;
   game_board.side_to_move = BLACK;
   user_turn("+5\nquit\n");
-  EXPECT_EQ(time_left[WHITE], 55);
+  EXPECT_EQ(settings.time_left[WHITE], 55);
+}
+
+// Two program records share nothing: a move played, a clock corrected and a switch turned in one
+// leave the other's Board, history and settings as they were.
+TEST(ProgramRecord, TwoRecordsShareNoState) {
+  Program played, other;
+  reset_game(played);
+  reset_game(other);
+  played.settings.print_board_before_move = false;
+  played.settings.fischer_mode = true;
+  int32_t over = 7;
+  output_with_input("+30\ne2e4\n", [&] { run_dialogue([&] { user_move(played, &over); }); });
+  EXPECT_EQ(played.game_board.squares[make_square(5, 4)], WHITE_PAWN);
+  EXPECT_EQ(played.history.history_top(), 2);
+  EXPECT_EQ(played.settings.time_left[BLACK], 630);
+
+  EXPECT_EQ(other.game_board.squares[make_square(5, 2)], WHITE_PAWN);
+  EXPECT_EQ(other.game_board.squares[make_square(5, 4)], EMPTY);
+  EXPECT_EQ(other.game_board.side_to_move, WHITE);
+  EXPECT_EQ(other.history.history_top(), 1);
+  EXPECT_EQ(other.settings.time_left[BLACK], 600);
+  EXPECT_FALSE(other.settings.fischer_mode);
+  EXPECT_TRUE(other.settings.print_board_before_move);
 }
 
 // ---- The built program.

@@ -16,7 +16,7 @@
 #include "board/forsyth.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
 #include "movegen/fen.h"
@@ -37,6 +37,10 @@ void open_file() { run_dialogue([] { open_move_list_file(); }); }
 // Each test runs in a fresh working directory with standard input and output on strings.
 class MoveListFile : public ::testing::Test {
  protected:
+  Program program;                          // the game of the test
+  Board& game_board = program.game_board;   // its Board,
+  Settings& settings = program.settings;    // its settings
+  Game_history& history = program.history;  // and its history
   std::filesystem::path old_dir;
   std::filesystem::path dir;
   std::istringstream input;
@@ -60,7 +64,7 @@ class MoveListFile : public ::testing::Test {
     std::cin.clear();
     std::filesystem::current_path(old_dir);
     std::filesystem::remove_all(dir);
-    clear_position_history();
+    history.clear_position_history(game_board);
   }
 
   void type(const std::string& text) {
@@ -75,8 +79,8 @@ class MoveListFile : public ::testing::Test {
     open_file();
     ASSERT_NE(move_list_stream, nullptr);
     *move_list_stream << HEADER;
-    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(fen));
-    print_board_before_move = 0;
+    ASSERT_NO_FATAL_FAILURE(start_game_from_fen(program, fen));
+    settings.print_board_before_move = false;
   }
 
   // One half-move with the value, depth and seconds its mover reports; returns the game-over flag.
@@ -86,12 +90,12 @@ class MoveListFile : public ::testing::Test {
     const int16_t opponent = game_board.side_to_move == WHITE ? BLACK_MASK : WHITE_MASK;
     const int captured = (game_board.squares[to] & opponent) ? 1 : 0;
     Move_elem move{from, to, value, nullptr, nullptr};
-    move_depth = depth;
-    move_time = seconds;
+    settings.move_depth = depth;
+    settings.move_time = seconds;
     make_move(game_board, move);
     int32_t over = 0;
-    check_game_end(game_board, move, captured, &over);
-    if (game_board.side_to_move == WHITE) ++move_number;
+    check_game_end(program, move, captured, &over);
+    if (game_board.side_to_move == WHITE) ++history.move_number;
     return over;
   }
 };

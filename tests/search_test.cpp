@@ -17,6 +17,7 @@
 #include "board/forsyth.h"
 #include "console/game_end.h"
 #include "eval/evaluate.h"
+#include "game/history.h"
 #include "movegen/generator.h"
 #include "search/hash_table.h"
 #include "movegen/killers.h"
@@ -147,14 +148,13 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     fresh_search();
     EXPECT_GT(search_node(board, capture, 1, 1, -31999, WHITE), 500);
 
-    clear_position_history();
-    position_history.push_back(code_of(after(board, capture)));
+    Game_history history;
+    history.position_history.push_back(code_of(after(board, capture)));
     Two_rep_elem seen{1, nullptr, {}};
-    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
+    std::snprintf(seen.code, sizeof seen.code, "%s", history.position_history[1].c_str());
     board.two_rep_list = &seen;
     fresh_search();
     EXPECT_EQ(search_node(board, capture, 1, 1, -31999, WHITE), 0);
-    clear_position_history();
   }
 
   // Level 2: the reply that wins our queen leads to a position seen twice, so it is worth 0.
@@ -173,13 +173,12 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     };
     EXPECT_LT(value_of_queen_capture(), -500);
 
-    clear_position_history();
-    position_history.push_back(code_of(after(after(board, move), win_queen)));
+    Game_history history;
+    history.position_history.push_back(code_of(after(after(board, move), win_queen)));
     Two_rep_elem seen{1, nullptr, {}};
-    std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
+    std::snprintf(seen.code, sizeof seen.code, "%s", history.position_history[1].c_str());
     board.two_rep_list = &seen;
     EXPECT_EQ(value_of_queen_capture(), 0);
-    clear_position_history();
   }
 }
 

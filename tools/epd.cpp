@@ -23,7 +23,6 @@
 #include "board/board.h"
 #include "board/platform.h"
 #include "game/computer_turn.h"
-#include "library/opening_library.h"
 #include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "movegen/san.h"
@@ -33,13 +32,12 @@
 #include "search/transposition.h"
 #include "tools/epd_record.h"
 
-// The program's global objects, its own so that nothing of the console's start (the library it
-// reads and the notice when there is none) comes with them.  Before anything allocates, memory
-// that cannot be had ends the program with a one-line message.
+// The program's table, its own so that nothing of the console's start (the library it reads and
+// the notice when there is none) comes with it.  The program needs no program record: each record
+// is searched on a Board of its own, without a library.  Before anything allocates, memory that
+// cannot be had ends the program with a one-line message.
 static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
-Opening_library opening_library;            // stays empty: the suites are searched without it
 Hash_table* hash_table = new_hash_table();  // the console's table
-Board game_board;                           // unused: each record is searched on a Board of its own
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,8 +23,7 @@
 #include "eval/evaluate.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
-#include "game/history.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "library/library_location.h"
 #include "library/opening_library.h"
 #include "movegen/fen.h"
@@ -260,12 +260,12 @@ void print_options() {
 
 // Reads the library file when it is wanted and not yet read; a file that cannot be read gives
 // one line and the engine plays on without a library.
-void refresh_book() {
+void refresh_book(Program& program) {
   if (!options.own_book || !book_stale) return;
   book_stale = false;
   book_loaded = false;
   if (options.book_file.empty()) {
-    opening_library.load_text("", 0, nullptr);
+    program.opening_library.load_text("", 0, nullptr);
     return;
   }
   // The file the name stands for: the usual name is looked for where the program is installed
@@ -279,11 +279,11 @@ void refresh_book() {
   }
   // A folder opens like an empty file: it is no library.
   if (!file.readable) {
-    opening_library.load_text("", 0, nullptr);
+    program.opening_library.load_text("", 0, nullptr);
     info_string("no book: cannot open " + path);
     return;
   }
-  const Library_result result = opening_library.load_file(path.c_str(), nullptr);
+  const Library_result result = program.opening_library.load_file(path.c_str(), nullptr);
   book_loaded = result.outcome == Library_outcome::loaded;
   std::string why;
   if (result.outcome == Library_outcome::no_file) why = "cannot open " + path;
@@ -293,7 +293,7 @@ void refresh_book() {
     for (char& c : why)
       if (c == '\n') c = ' ';
     while (!why.empty() && why.back() == ' ') why.pop_back();
-    opening_library.load_text("", 0, nullptr);  // none of a broken file is used
+    program.opening_library.load_text("", 0, nullptr);  // none of a broken file is used
   }
   if (!book_loaded) info_string("no book: " + why);
 }
@@ -369,7 +369,8 @@ void join_search(bool stop) {
 }
 
 // A root move and the opponent's reply in UCI text: "e2e4", "e2e4 e7e5".
-std::string line_text(int16_t from, int16_t to, int16_t reply_from, int16_t reply_to) {
+std::string line_text(const Board& game_board, int16_t from, int16_t to, int16_t reply_from,
+                      int16_t reply_to) {
   std::string text = uci_move_text(game_board, from, to);
   if (reply_from != 0) {
     Board after = game_board;
@@ -385,7 +386,7 @@ std::string line_text(int16_t from, int16_t to, int16_t reply_from, int16_t repl
 // line (a pondering search's limits see a clock held still).
 class Uci_progress final : public Search_progress {
  public:
-  explicit Uci_progress(int64_t start) : start_(start) {}
+  Uci_progress(const Board& game_board, int64_t start) : game_board_(game_board), start_(start) {}
 
   void library_move_chosen() override { info_string("book move"); }
 
@@ -403,7 +404,7 @@ class Uci_progress final : public Search_progress {
   void candidate_started(int depth, const Move_elem& move, int number) override {
     if (uci_clock() - start_ < 1000) return;
     send("info depth " + std::to_string(depth) + " currmove " +
-         uci_move_text(game_board, move.from, move.to) + " currmovenumber " +
+         uci_move_text(game_board_, move.from, move.to) + " currmovenumber " +
          std::to_string(number));
   }
 
@@ -444,10 +445,11 @@ class Uci_progress final : public Search_progress {
     text += " time ";
     text += std::to_string(time > 0 ? time : 0);
     text += " pv ";
-    text += line_text(from, to, reply_from, reply_to);
+    text += line_text(game_board_, from, to, reply_from, reply_to);
     return text;
   }
 
+  const Board& game_board_;  // the position searched
   const int64_t start_;      // the go line's moment
   int depth_ = 0;            // the last iteration's depth,
   int selective_depth_ = 0;  // the deepest level reached,
@@ -466,7 +468,8 @@ struct Search_request {
 
 // The candidates kept to the `searchmoves` list; a move of the list that is not legal here is
 // reported, and when none of it is, every move stays.
-Move_elem* kept_root_moves(Move_elem* root, const std::vector<Uci_move>& wanted) {
+Move_elem* kept_root_moves(const Board& game_board, Move_elem* root,
+                           const std::vector<Uci_move>& wanted) {
   auto listed = [&](const Move_elem& move) {
     for (const Uci_move& m : wanted)
       if (m.from == move.from && m.to == move.to && (m.promotion == 0 || m.promotion == 'q'))
@@ -516,6 +519,7 @@ Move_elem* kept_root_moves(Move_elem* root, const std::vector<Uci_move>& wanted)
 // The `info` lines of the strong search.
 class Strong_uci_progress final : public Strong_progress {
  public:
+  explicit Strong_uci_progress(const Board& game_board) : game_board_(game_board) {}
   void line_finished(const Strong_report& report) override {
     std::string line = "info depth " + std::to_string(report.depth) + " seldepth " +
                        std::to_string(report.seldepth) + " multipv " +
@@ -524,7 +528,7 @@ class Strong_uci_progress final : public Strong_progress {
     line += " nodes " + std::to_string(report.nodes) + " nps " +
             std::to_string(report.nodes * 1000 / (time > 0 ? time : 1)) + " hashfull " +
             std::to_string(report.hashfull) + " time " + std::to_string(time) + " pv";
-    Board board = game_board;
+    Board board = game_board_;
     for (int i = 0; i < report.pv_length; ++i) {
       line += ' ';
       line += uci_move_text(board, report.pv[i].from, report.pv[i].to);
@@ -535,7 +539,7 @@ class Strong_uci_progress final : public Strong_progress {
   void root_move_started(int depth, Strong_move move, int number, int64_t elapsed) override {
     if (elapsed < 1000) return;
     send("info depth " + std::to_string(depth) + " currmove " +
-         uci_move_text(game_board, move.from, move.to) + " currmovenumber " +
+         uci_move_text(game_board_, move.from, move.to) + " currmovenumber " +
          std::to_string(number));
   }
 
@@ -546,6 +550,8 @@ class Strong_uci_progress final : public Strong_progress {
     if (value <= -MATE_IN_MAX_PLY) return " score mate -" + std::to_string((MATE + value) / 2);
     return " score cp " + std::to_string(value);
   }
+
+  const Board& game_board_;  // the position searched
 };
 
 // Limited strength: the strong search on a budget of nodes, four lines, and a random choice
@@ -565,12 +571,12 @@ constexpr int WEAKENED_LINES = 4;
 
 // The strong search's move: the library first, then the search; "0000" with no legal move.
 // The expected reply follows as " ponder Y" when the line has one.
-std::string strong_move(const Search_request& search) {
+std::string strong_move(Program& program, const Search_request& search) {
   const Turn_request& request = search.turn;
   Move_elem* chosen = nullptr;
-  if (request.library != nullptr && lookup_library(*request.library, game_board, &chosen) &&
+  if (request.library != nullptr && lookup_library(*request.library, program.game_board, &chosen) &&
       chosen != nullptr) {
-    const std::string text = uci_move_text(game_board, chosen->from, chosen->to);
+    const std::string text = uci_move_text(program.game_board, chosen->from, chosen->to);
     free_move(chosen);
     info_string("book move");
     return text;
@@ -585,7 +591,7 @@ std::string strong_move(const Search_request& search) {
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
   limits.game_keys = uci_game_keys();
-  limits.fifty_count = fifty_move_count;
+  limits.fifty_count = program.history.fifty_move_count;
   limits.multipv = int(options.multi_pv);
   limits.mate = search.mate;
   const Weakening weakening = weakening_for(options.elo);
@@ -596,14 +602,14 @@ std::string strong_move(const Search_request& search) {
   if (!search.root_moves.empty()) {
     // The listed moves that are legal here (each one that is not reported), as the classic
     // search keeps them.
-    Move_elem* kept = computer_candidates(game_board);
-    if (kept != nullptr) kept = kept_root_moves(kept, search.root_moves);
+    Move_elem* kept = computer_candidates(program.game_board);
+    if (kept != nullptr) kept = kept_root_moves(program.game_board, kept, search.root_moves);
     for (const Move_elem* m = kept; m != nullptr; m = m->next)
       limits.search_moves.push_back({m->from, m->to});
     free_root_list(kept);
   }
-  Strong_uci_progress progress;
-  const Strong_result result = strong_search(game_board, limits, strong_table, &progress);
+  Strong_uci_progress progress(program.game_board);
+  const Strong_result result = strong_search(program.game_board, limits, strong_table, &progress);
   if (result.best.from == 0) return "0000";
   if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
     // One of the lines near the best, drawn at random; its line is the last one reported.
@@ -614,15 +620,15 @@ std::string strong_move(const Search_request& search) {
       ++near;
     const auto& [move, value] = result.lines[size_t(random_number()) % near];
     if (!(move == result.best)) {
-      const std::string text = uci_move_text(game_board, move.from, move.to);
+      const std::string text = uci_move_text(program.game_board, move.from, move.to);
       send("info depth " + std::to_string(result.depth) + " score cp " + std::to_string(value) +
            " nodes " + std::to_string(result.nodes) + " pv " + text);
       return text;
     }
   }
-  std::string text = uci_move_text(game_board, result.best.from, result.best.to);
+  std::string text = uci_move_text(program.game_board, result.best.from, result.best.to);
   if (result.ponder.from != 0) {
-    Board after = game_board;
+    Board after = program.game_board;
     make_move(after, Move_elem{result.best.from, result.best.to, 0, nullptr, nullptr});
     text += " ponder " + uci_move_text(after, result.ponder.from, result.ponder.to);
   }
@@ -632,28 +638,30 @@ std::string strong_move(const Search_request& search) {
 // The thread's work: the candidates, the choice and `bestmove` (after `stop` under infinite,
 // after `ponderhit` or `stop` while pondering), with the reply the search expects as the move to
 // ponder on.
-void search_thread(Search_request request) {
+void search_thread(Program& program, Search_request request) {
   std::string best = "0000";
   if (options.search == STRONG_SEARCH) {
-    best = strong_move(request);
+    best = strong_move(program, request);
     while (wait_for_stop.load() && !stop_search.load())
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     search_done.store(true);
     send("bestmove " + best);
     return;
   }
-  Move_elem* root = computer_candidates(game_board);
+  Move_elem* root = computer_candidates(program.game_board);
   if (root != nullptr) {
-    if (!request.root_moves.empty()) root = kept_root_moves(root, request.root_moves);
+    if (!request.root_moves.empty())
+      root = kept_root_moves(program.game_board, root, request.root_moves);
     // The table and killers start empty, as for every move of the console's computer.
     hash_table->clear_hash_table();
     clear_killers();
-    Uci_progress progress(request.start);
-    const Turn_result result = choose_computer_move(game_board, root, request.turn, &progress);
+    Uci_progress progress(program.game_board, request.start);
+    const Turn_result result =
+        choose_computer_move(program.game_board, root, request.turn, &progress);
     progress.move_chosen(result);
-    best = uci_move_text(game_board, result.from, result.to);
+    best = uci_move_text(program.game_board, result.from, result.to);
     if (result.reply_from != 0) {
-      Board after = game_board;
+      Board after = program.game_board;
       make_move(after, Move_elem{result.from, result.to, 0, nullptr, nullptr});
       best += " ponder " + uci_move_text(after, result.reply_from, result.reply_to);
     }
@@ -750,19 +758,20 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
   return limits;
 }
 
-void go(const std::vector<std::string>& words) {
+void go(Program& program, const std::vector<std::string>& words) {
   const int64_t now = uci_clock();
   const Go_words parsed = read_go(words);
   join_search(false);
-  refresh_book();
+  refresh_book(program);
   if (options.search == STRONG_SEARCH && strong_table.megabytes() == 0 &&
       !strong_table.resize(size_t(options.hash_mb)))
     info_string("no memory for a table of " + std::to_string(options.hash_mb) + " MB");
   Search_request request;
   // The library knows nothing of a searchmoves list: with one, the search chooses.
-  request.turn.library =
-      options.own_book && book_loaded && parsed.search_moves.empty() ? &opening_library : nullptr;
-  request.turn.limits = limits_for(parsed, game_board.side_to_move, now);
+  request.turn.library = options.own_book && book_loaded && parsed.search_moves.empty()
+                             ? &program.opening_library
+                             : nullptr;
+  request.turn.limits = limits_for(parsed, program.game_board.side_to_move, now);
   request.root_moves = parsed.search_moves;
   request.start = now;
   request.mate = parsed.mate != GO_NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
@@ -773,7 +782,7 @@ void go(const std::vector<std::string>& words) {
   infinite_search = parsed.infinite;
   stop_search.store(false);
   search_done.store(false);
-  searcher = std::thread(search_thread, std::move(request));
+  searcher = std::thread(search_thread, std::ref(program), std::move(request));
 }
 
 // `ponderhit`: the move pondered on was played; the clock starts now and the search goes on
@@ -788,33 +797,34 @@ void ponder_hit() {
 // ---- Debugging: the board and the static value.
 
 // `d`: the board drawn rank 8 first, then its FEN.
-void show_board() {
+void show_board(const Program& program) {
   for (int rank = 8; rank >= 1; --rank) {
     std::string row = std::to_string(rank);
     for (int file = 1; file <= 8; ++file) {
-      const int16_t cell = game_board.squares[make_square(file, rank)];
+      const int16_t cell = program.game_board.squares[make_square(file, rank)];
       row += ' ';
       row += cell == EMPTY ? '.' : piece_letter(cell);
     }
     send(row);
   }
   send("  a b c d e f g h");
-  send("Fen: " + write_fen(game_board, fifty_move_count, move_number));
+  send("Fen: " + write_fen(program.game_board, program.history.fifty_move_count,
+                           program.history.move_number));
   char key[32];
   std::snprintf(key, sizeof key, "Key: %016llX",
-                static_cast<unsigned long long>(position_key(game_board)));
+                static_cast<unsigned long long>(position_key(program.game_board)));
   send(key);
 }
 
 // `eval`: the static value for the side to move, with the terms the Board holds ready: the
 // material and the pawn files; the other terms (pieces, castling, centre, exchanges) together.
-void show_evaluation() {
-  const int side = game_board.side_to_move;
-  const int32_t total = evaluate_position(game_board, side);
+void show_evaluation(const Program& program) {
+  const int side = program.game_board.side_to_move;
+  const int32_t total = evaluate_position(program.game_board, side);
   const int32_t material =
-      game_board.total_piece_value[side] - game_board.total_piece_value[1 - side];
-  const int32_t pawn_files =
-      side == WHITE ? game_board.pawn_structure_value : -game_board.pawn_structure_value;
+      program.game_board.total_piece_value[side] - program.game_board.total_piece_value[1 - side];
+  const int32_t pawn_files = side == WHITE ? program.game_board.pawn_structure_value
+                                           : -program.game_board.pawn_structure_value;
   const std::string mover = side == WHITE ? "White" : "Black";
   send("Material     " + std::to_string(material));
   send("Pawn files   " + std::to_string(pawn_files));
@@ -838,7 +848,7 @@ void run_uci_bench() {
 
 // Each line: 1. its words; 2. the commands that may come at any time; 3. while a search runs,
 // anything that would touch the game is refused; 4. the commands of the game.
-void run_uci(std::istream& in) {
+void run_uci(Program& program, std::istream& in) {
   seed_choices();
   std::string line;
   while (std::getline(in, line)) {
@@ -852,7 +862,7 @@ void run_uci(std::istream& in) {
     if (command == "isready") {
       if (!searching()) {
         join_search(false);
-        refresh_book();
+        refresh_book(program);
       }
       send("readyok");
       continue;
@@ -887,21 +897,21 @@ void run_uci(std::istream& in) {
     // 4. The game.
     if (command == "position") {
       std::string why;
-      if (!set_uci_position({words.begin() + 1, words.end()}, &why)) info_string(why);
+      if (!set_uci_position(program, {words.begin() + 1, words.end()}, &why)) info_string(why);
     } else if (command == "go") {
-      go(words);
+      go(program, words);
     } else if (command == "setoption") {
       set_option(line, words);
     } else if (command == "ucinewgame") {
-      start_uci_game();
+      start_uci_game(program);
       strong_table.clear();
       hash_table->clear_hash_table();
       clear_killers();
       seed_choices();
     } else if (command == "d") {
-      show_board();
+      show_board(program);
     } else if (command == "eval") {
-      show_evaluation();
+      show_evaluation(program);
     } else if (command == "bench") {
       run_uci_bench();
     } else {

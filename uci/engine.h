@@ -3,9 +3,12 @@
 #pragma once
 #include <istream>
 
-// Reads commands from `in` until `quit` or the end of the input; a search still running then is
-// stopped first.  Everything is written to standard output.
-void run_uci(std::istream& in);
+#include "game/program.h"
+
+// Reads commands from `in` until `quit` or the end of the input, playing the game of `program`
+// (whose library the BookFile option's file fills); a search still running then is stopped
+// first.  Everything is written to standard output.
+void run_uci(Program& program, std::istream& in);
 
 // `bench`: the benchmark's positions searched, then its count and speed on standard output.
 void run_uci_bench();

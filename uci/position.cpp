@@ -9,8 +9,7 @@
 #include "board/squares.h"
 #include "board/zobrist.h"
 #include "game/game_end.h"
-#include "game/history.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "movegen/fen.h"
 #include "movegen/generator.h"
 
@@ -52,16 +51,16 @@ int16_t promoted_piece(char letter, int side) {
 
 // The game Board holds `board`, which is to be the start of a new game record: a history holding
 // only its position, no repetition records, the fifty-move count and move number given.
-void start_game_record(const Board& board, int32_t fifty_moves, int32_t number) {
-  clear_position_history();
+void start_game_record(Program& program, const Board& board, int32_t fifty_moves, int32_t number) {
+  program.history.clear_position_history(program.game_board);
   game_keys.clear();
-  game_board = board;
-  game_board.two_rep_list = nullptr;
+  program.game_board = board;
+  program.game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
-  forsyth_code(game_board, code);
-  position_history.emplace_back(code);
-  fifty_move_count = fifty_moves;
-  move_number = number;
+  forsyth_code(program.game_board, code);
+  program.history.position_history.emplace_back(code);
+  program.history.fifty_move_count = fifty_moves;
+  program.history.move_number = number;
 }
 
 }  // namespace
@@ -92,8 +91,8 @@ bool parse_uci_move(const std::string& text, Uci_move* move) {
 // the chosen piece on the square and brings the fields that depend on the piece up to date; the
 // piece list keeps its order, since the square is the same; 4. the game's bookkeeping, as after
 // every half-move of a game.
-bool play_uci_move(const Uci_move& move, std::string* why) {
-  Board& board = game_board;
+bool play_uci_move(Program& program, const Uci_move& move, std::string* why) {
+  Board& board = program.game_board;
   const int side = board.side_to_move;
 
   // 1. Legality.
@@ -125,20 +124,20 @@ bool play_uci_move(const Uci_move& move, std::string* why) {
   }
 
   // 4. Bookkeeping.
-  judge_move(board, played, captured);
-  if (side == BLACK) ++move_number;
+  judge_move(program.history, board, played, captured);
+  if (side == BLACK) ++program.history.move_number;
   return true;
 }
 
-void start_uci_game() {
+void start_uci_game(Program& program) {
   Board board;
   set_initial_position(board);
-  start_game_record(board, 0, 1);
+  start_game_record(program, board, 0, 1);
 }
 
 // 1. The starting position, from `startpos` or a FEN (on a copy, so that a refused one changes
 // nothing); 2. a new game record from it; 3. the moves one by one, stopping at the first bad one.
-bool set_uci_position(const std::vector<std::string>& words, std::string* why) {
+bool set_uci_position(Program& program, const std::vector<std::string>& words, std::string* why) {
   // 1. The starting position and where the moves begin.
   Board start;
   Fen_counters counters;
@@ -176,7 +175,7 @@ bool set_uci_position(const std::vector<std::string>& words, std::string* why) {
   }
 
   // 2. The new game record.
-  start_game_record(start, counters.halfmove_clock, counters.move_number);
+  start_game_record(program, start, counters.halfmove_clock, counters.move_number);
 
   // 3. The moves.
   for (size_t i = next + 1; i < words.size(); ++i) {
@@ -186,7 +185,7 @@ bool set_uci_position(const std::vector<std::string>& words, std::string* why) {
       *why = "position: bad move text " + words[i];
       return false;
     }
-    if (!play_uci_move(move, &reason)) {
+    if (!play_uci_move(program, move, &reason)) {
       *why = "position: " + reason + " " + words[i];
       return false;
     }

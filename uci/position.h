@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "game/program.h"
 
 // A move as UCI writes it: from-square, to-square and a promotion piece letter (q r b n) or 0.
 struct Uci_move {
@@ -21,16 +22,16 @@ bool parse_uci_move(const std::string& text, Uci_move* move);
 // Plays a move of the side to move on the game Board with the game's bookkeeping (fifty-move
 // count, position history, repetition records), the chosen promotion piece included.  False,
 // with the Board untouched and a reason in *why, when the move is not legal there.
-bool play_uci_move(const Uci_move& move, std::string* why);
+bool play_uci_move(Program& program, const Uci_move& move, std::string* why);
 
 // Sets the game Board from the words of a `position` line after the command word:
 // `startpos | fen FIELDS... [moves M1 M2 ...]`.  A malformed line or a refused FEN leaves the
 // game as it was; a bad move keeps the position before it.  False, with the reason in *why,
 // whenever something was refused.
-bool set_uci_position(const std::vector<std::string>& words, std::string* why);
+bool set_uci_position(Program& program, const std::vector<std::string>& words, std::string* why);
 
 // A new game at the initial position: history, fifty-move count and move number from scratch.
-void start_uci_game();
+void start_uci_game(Program& program);
 
 // position_key of each position of the game before the game Board's, oldest first.
 const std::vector<uint64_t>& uci_game_keys();

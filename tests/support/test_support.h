@@ -25,7 +25,7 @@
 #include "board/squares.h"
 #include "board/forsyth.h"
 #include "console/game_end.h"
-#include "game/settings.h"
+#include "game/program.h"
 #include "movegen/move_list.h"
 #include "movegen/fen.h"
 
@@ -109,17 +109,18 @@ inline int pool_size() {
   return n;
 }
 
-// The game Board set from a FEN as at the start of a game: the history cleared with the Board's
-// code as its only position, no repetition list, no half-move towards the fifty, move 1.
-inline void start_game_from_fen(const char* fen) {
-  clear_position_history();
+// The program's game Board set from a FEN as at the start of a game: the history cleared with the
+// Board's code as its only position, no repetition list, no half-move towards the fifty, move 1.
+inline void start_game_from_fen(Program& program, const char* fen) {
+  Board& game_board = program.game_board;
+  program.history.clear_position_history(game_board);
   ASSERT_TRUE(read_fen(fen, game_board));
   game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
   forsyth_code(game_board, code);
-  position_history.emplace_back(code);
-  fifty_move_count = 0;
-  move_number = 1;
+  program.history.position_history.emplace_back(code);
+  program.history.fifty_move_count = 0;
+  program.history.move_number = 1;
 }
 
 // The drawing print_board gives of a position, rows given from rank 8 down with "-" for an empty

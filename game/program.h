@@ -1,0 +1,23 @@
+// The program record: everything one running program plays with (the game Board, its history,
+// the settings and the opening library), made by each front-end and handed by reference to what
+// needs it.  The layers below the game never see it.
+#pragma once
+#include "board/board.h"
+#include "game/history.h"
+#include "game/settings.h"
+#include "library/opening_library.h"
+
+struct Program {
+  Board game_board;                 // the position of the game being played
+  Game_history history;             // its earlier positions, fifty-move count and move number
+  Settings settings;                // sides, depths, clocks and switches of the game
+  Opening_library opening_library;  // empty until the front-end reads a library file into it
+
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+};
+
+// Restores the starting position, an empty history holding it, move 1 and every setting's
+// default; the random generator is seeded from the clock.
+void reset_game(Program& program);
