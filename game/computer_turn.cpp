@@ -10,7 +10,7 @@
 #include "search/search.h"
 
 Move_elem* computer_candidates(Board& board) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   return generate_moves(board);
 }
 

@@ -137,7 +137,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
       free_move_list(move.replies);
       move.replies = nullptr;
     }
-    killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
+    generator_state.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
     replies = generate_moves(*position);
   }
 

@@ -37,7 +37,7 @@ using test_support::sq;
 void fresh_search() {
   hash_table->clear_hash_table();
   clear_killers();
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   best_values(-1) = 31999;
   best_values(0) = -31999;
   positions_evaluated = 0;
@@ -73,7 +73,7 @@ void drop_replies(Move_elem& move) {
 
 // One iteration over all root moves, as the computer runs it; returns the best value.
 int32_t search_root(const Board& board, int depth) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Board root_board = board;
   Move_elem* root = generate_moves(root_board);
   clear_killers();
@@ -201,7 +201,7 @@ struct Reply_setup {
 Reply_setup reply_setup(int side) {
   Reply_setup s{from_fen(QUIET), plain_move("d2", "d3"), {}};
   Board next = after(s.board, s.move);
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* replies = generate_moves(next);
   for (const Move_elem* r = replies; r != nullptr; r = r->next) {
     const Board reached = after(next, *r);
@@ -462,7 +462,7 @@ TEST(SearchStop, AStopBeforeTheStartStillLeavesASearchedMove) {
   // is searched whole all the same, so a move is at hand; the stop then fires at the search's
   // next look at it, well within two intervals of nodes.
   Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* root = generate_moves(board);
   const std::atomic<bool> stop{true};
   Search_limits limits = unlimited(20);
@@ -481,7 +481,7 @@ TEST(SearchStop, AnAbandonedCandidateIsNeverKept) {
   // A node limit that passes in the middle of a deep iteration: every move left in the list
   // carries a value of a finished search, the list is sorted, and the search does not run on.
   Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* root = generate_moves(board);
   Search_limits limits = unlimited(8);
   limits.node_limit = 300000;
