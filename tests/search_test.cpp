@@ -33,13 +33,14 @@ using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::sq;
 
+// The record of the tests' search thread.
+Search_thread search_thread;
+
 // The state computer_move sets up before an iteration.
 void fresh_search() {
   hash_table->clear_hash_table();
-  clear_killers();
+  search_thread.begin_search(*hash_table);
   generator_state.killer_ply = 0;
-  best_values(-1) = 31999;
-  best_values(0) = -31999;
   positions_evaluated = 0;
 }
 
@@ -76,15 +77,13 @@ int32_t search_root(const Board& board, int depth) {
   generator_state.killer_ply = 0;
   Board root_board = board;
   Move_elem* root = generate_moves(root_board);
-  clear_killers();
-  best_values(-1) = 31999;
-  best_values(0) = -31999;
+  search_thread.begin_iteration();
   int32_t best = -31999;
   for (Move_elem* move = root; move != nullptr; move = move->next) {
-    const int32_t v = search_node(board, *move, depth, 1, best, board.side_to_move);
+    const int32_t v = search_node(search_thread, board, *move, depth, 1, best, board.side_to_move);
     if (v > best) {
       best = v;
-      best_values(0) = v;
+      search_thread.best_values(0) = v;
     }
   }
   for (Move_elem* move = root; move != nullptr; move = move->next) drop_replies(*move);
@@ -105,11 +104,11 @@ TEST(SearchHorizon, QuietMoveIsEvaluatedAndCheckIsSearchedDeeper) {
 
   // A quiet move at depth 1 is the static value of the position it reaches: one evaluation.
   Move_elem quiet = plain_move("g1", "f1");
-  EXPECT_EQ(search_node(board, quiet, 1, 1, -31999, WHITE), evaluate_position(after(board, quiet), WHITE));
+  EXPECT_EQ(search_node(search_thread, board, quiet, 1, 1, -31999, WHITE), evaluate_position(after(board, quiet), WHITE));
 
   // The mating check is extended past the horizon, where the reply list is empty: mate.
   Move_elem mate = plain_move("a1", "a8");
-  EXPECT_EQ(search_node(board, mate, 1, 1, -31999, WHITE), MATE_VALUE);
+  EXPECT_EQ(search_node(search_thread, board, mate, 1, 1, -31999, WHITE), MATE_VALUE);
   EXPECT_EQ(mate.replies, nullptr);  // an extended candidate keeps no replies
 }
 
@@ -132,7 +131,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
     const Board board = fixture_from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
-    EXPECT_EQ(search_node(board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
+    EXPECT_EQ(search_node(search_thread, board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
     drop_replies(move);
   }
 }
@@ -145,7 +144,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     Board board = from_fen("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
     Move_elem capture = plain_move("d2", "d5");
     fresh_search();
-    EXPECT_GT(search_node(board, capture, 1, 1, -31999, WHITE), 500);
+    EXPECT_GT(search_node(search_thread, board, capture, 1, 1, -31999, WHITE), 500);
 
     clear_position_history();
     position_history.push_back(code_of(after(board, capture)));
@@ -153,7 +152,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     std::snprintf(seen.code, sizeof seen.code, "%s", position_history[1].c_str());
     board.two_rep_list = &seen;
     fresh_search();
-    EXPECT_EQ(search_node(board, capture, 1, 1, -31999, WHITE), 0);
+    EXPECT_EQ(search_node(search_thread, board, capture, 1, 1, -31999, WHITE), 0);
     clear_position_history();
   }
 
@@ -164,7 +163,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     const Move_elem win_queen = plain_move("d8", "d4");
     auto value_of_queen_capture = [&]() {
       fresh_search();
-      search_node(board, move, 2, 1, -31999, WHITE);
+      search_node(search_thread, board, move, 2, 1, -31999, WHITE);
       int32_t value = 12345;
       for (const Reply& r : list_of(move.replies))
         if (r.from == win_queen.from && r.to == win_queen.to) value = r.value;
@@ -245,16 +244,16 @@ TEST(SearchCutoff, MaximisingNodeStopsOnlyWhenAReplyExceedsTheBound) {
 
   // Bound one below reply k: it stops right after reply k and returns its value.
   fresh_search();
-  best_values(-1) = -31999;
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, record - 1, BLACK), record);
+  search_thread.best_values(-1) = -31999;
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, record - 1, BLACK), record);
   EXPECT_EQ(positions_evaluated, int32_t(k + 1));
   expect_kept_list(s, k + 1);
   drop_replies(s.move);
 
   // Bound equal to reply k: that reply does not stop the node.
   fresh_search();
-  best_values(-1) = -31999;
-  const int32_t value = search_node(s.board, s.move, 2, 1, record, BLACK);
+  search_thread.best_values(-1) = -31999;
+  const int32_t value = search_node(search_thread, s.board, s.move, 2, 1, record, BLACK);
   EXPECT_GT(positions_evaluated, int32_t(k + 1));
   EXPECT_GE(value, record);
   drop_replies(s.move);
@@ -268,7 +267,7 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
   fresh_search();
   int32_t lowest = 32000;
   for (const Reply& r : s.generated) lowest = std::min(lowest, r.value);
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, -31999, WHITE), lowest);
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, -31999, WHITE), lowest);
   EXPECT_EQ(positions_evaluated, int32_t(s.generated.size()));
   expect_kept_list(s, s.generated.size());
   EXPECT_EQ(s.move.replies->value, lowest);
@@ -280,7 +279,7 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
   while (j < s.generated.size() && s.generated[j].value >= s.generated[j - 1].value) ++j;
   ASSERT_LT(j, s.generated.size() - 1);
   fresh_search();
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE), s.generated[j].value);
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE), s.generated[j].value);
   EXPECT_EQ(positions_evaluated, int32_t(j + 1));
   expect_kept_list(s, j + 1);
   drop_replies(s.move);
@@ -289,10 +288,10 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
 TEST(SearchCutoff, DeeperIterationReusesAndResortsTheKeptReplies) {
   Reply_setup s = reply_setup(WHITE);
   fresh_search();
-  search_node(s.board, s.move, 2, 1, -31999, WHITE);
+  search_node(search_thread, s.board, s.move, 2, 1, -31999, WHITE);
   const size_t kept = list_of(s.move.replies).size();
   fresh_search();
-  search_node(s.board, s.move, 3, 1, -31999, WHITE);
+  search_node(search_thread, s.board, s.move, 3, 1, -31999, WHITE);
   const std::vector<Reply> resorted = list_of(s.move.replies);
   ASSERT_EQ(resorted.size(), kept);  // the same records, none lost or added
   for (size_t i = 1; i < resorted.size(); ++i) EXPECT_LE(resorted[i - 1].value, resorted[i].value);
@@ -386,18 +385,18 @@ TEST(SearchDepthBound, NoExtensionPastTheDeepestLevel) {
 
   // One level short of the deepest, the mating check is still extended and found.
   fresh_search();
-  best_values(MAX_LEVEL - 3) = 31999;
+  search_thread.best_values(MAX_LEVEL - 3) = 31999;
   Move_elem mate = plain_move("a1", "a8");
-  EXPECT_EQ(search_node(board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE), MATE_VALUE);
+  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE), MATE_VALUE);
 
   // At the deepest level it is evaluated like a quiet move.
   fresh_search();
-  EXPECT_EQ(search_node(board, mate, MAX_LEVEL, MAX_LEVEL, -31999, WHITE),
+  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL, MAX_LEVEL, -31999, WHITE),
             evaluate_position(after(board, mate), WHITE));
 
   // A depth beyond every setting is held at the deepest level.
   fresh_search();
-  EXPECT_EQ(search_node(board, mate, 1000, MAX_LEVEL, -31999, WHITE),
+  EXPECT_EQ(search_node(search_thread, board, mate, 1000, MAX_LEVEL, -31999, WHITE),
             evaluate_position(after(board, mate), WHITE));
 }
 
@@ -407,14 +406,14 @@ TEST(SearchDepthBound, LongChainsOfChecksStayInsideBestValues) {
   constexpr int32_t untouched = 77777;
   // The deepest level whose running best a search entered at `level` with `depth` wrote.
   auto deepest_level_reached = [&](int level, int depth, int32_t* value) {
-    for (int32_t& v : best_values_store) v = untouched;
+    for (int32_t& v : search_thread.best_values_store) v = untouched;
     fresh_search();
-    for (int l = -1; l < level; ++l) best_values(l) = (l % 2 != 0) ? 31999 : -31999;
+    for (int l = -1; l < level; ++l) search_thread.best_values(l) = (l % 2 != 0) ? 31999 : -31999;
     Move_elem move = plain_move("f5", "e5");
-    *value = search_node(board, move, depth, level, -31999, WHITE);
+    *value = search_node(search_thread, board, move, depth, level, -31999, WHITE);
     int deepest = -1;
     for (int l = level; l <= MAX_LEVEL; ++l)
-      if (best_values(l) != untouched) deepest = l;
+      if (search_thread.best_values(l) != untouched) deepest = l;
     return deepest;
   };
 
@@ -468,7 +467,7 @@ TEST(SearchStop, AStopBeforeTheStartStillLeavesASearchedMove) {
   Search_limits limits = unlimited(20);
   limits.stop = &stop;
   fresh_search();
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_TRUE(outcome.cut_short);
   ASSERT_NE(outcome.root, nullptr);
@@ -486,7 +485,7 @@ TEST(SearchStop, AnAbandonedCandidateIsNeverKept) {
   Search_limits limits = unlimited(8);
   limits.node_limit = 300000;
   fresh_search();
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_TRUE(outcome.cut_short);
   EXPECT_LT(positions_evaluated, 300000 + 2 * STOP_INTERVAL);

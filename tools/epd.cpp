@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
                                .stop = nullptr,
                                .threads = 1};
     const Turn_result result =
-        choose_computer_move(board, candidates, Turn_request{nullptr, limits}, nullptr);
+        choose_computer_move(board, candidates, Turn_request{nullptr, limits, hash_table}, nullptr);
     ++searched;
     const bool ok = epd_solved(record, result.from, result.to);
     if (ok) ++solved;

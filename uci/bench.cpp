@@ -50,7 +50,7 @@ int64_t classic_bench_search(Board& board) {
   limits.stop = nullptr;
   limits.threads = 1;
   positions_evaluated = 0;
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   free_root_list(outcome.root);
   return positions_evaluated;
 }

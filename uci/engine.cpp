@@ -500,7 +500,7 @@ class Uci_progress final : public Search_progress {
     text += std::to_string(positions_ * 1000 / (time > 0 ? time : 1));
     // The search thread's table: its entries stored since it was last cleared.
     text += " hashfull ";
-    text += std::to_string(int64_t(hashed_boards) * 1000 / hash_table->entry_count);
+    text += std::to_string(int64_t(hash_table->hashed_boards) * 1000 / hash_table->entry_count);
     text += " time ";
     text += std::to_string(time > 0 ? time : 0);
     text += " pv ";
@@ -713,7 +713,9 @@ void search_thread(Search_request request) {
     hash_table->clear_hash_table();
     clear_killers();
     Uci_progress progress(request.start);
-    const Turn_result result = choose_computer_move(game_board, root, request.turn, &progress);
+    Turn_request turn = request.turn;
+    turn.table = hash_table;
+    const Turn_result result = choose_computer_move(game_board, root, turn, &progress);
     progress.move_chosen(result);
     best = uci_move_text(game_board, result.from, result.to);
     if (result.reply_from != 0) {
