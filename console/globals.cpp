@@ -1,7 +1,6 @@
 // The program's global objects, defined together in one place so that they come into being in
 // this order before main runs: the opening library first (its loading is the program's first
-// output), then the transposition table, the game Board and the move-list file.  The killer table
-// is constant-initialised (movegen/killers.cpp), so it is empty before all of them.
+// output), then the transposition table, the game Board and the move-list file.
 //
 // The library read at start-up depends on the program, which builds this file with its own
 // definitions (an object linked into a program stands in for this library's copy): the game reads

@@ -11,7 +11,7 @@
 #include "movegen/killers.h"
 
 thread_local constinit Generator_state generator_state = {
-    {}, {}, BLACK_MASK, 0, 0, false, 0, 0, 0};
+    {}, {}, BLACK_MASK, 0, 0, nullptr, false, 0, 0, 0};
 
 namespace {
 
@@ -207,7 +207,8 @@ void add_move(Board& board, int16_t from, int16_t to) {
   move->value = 0;
   // 3-4. Its class, a killer of the current level ranking higher.
   const int32_t killer_ply = generator_state.killer_ply;
-  const bool killer = killer_ply != 0 && is_killer(killer_ply, from, to);
+  const bool killer =
+      killer_ply != 0 && generator_state.killers->is_killer(killer_ply, from, to);
   const int c = move_class(board, from, to, killer) - 1;
   // 5. Pushed on the front of its class list.
   move->next = generator_state.priority_lists[c];

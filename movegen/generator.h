@@ -5,6 +5,8 @@
 #include "board/board.h"
 #include "movegen/move_list.h"
 
+struct Killer_table;
+
 // ---- The generator's state while generate_moves or is_legal_move fills the class lists, one
 // record per thread so that searches on several threads generate independently.  The legality
 // shortcut of add_move: when the side to move is not in check, a move of a piece other than the
@@ -16,6 +18,7 @@ struct Generator_state {
   int16_t opponent_mask;         // piece mask of the side not to move
   int16_t current_from;          // square whose piece is being generated
   int32_t killer_ply;            // killer row to consult, 0 for none (set by the caller)
+  const Killer_table* killers;   // the table of that row, read only while killer_ply is not 0
   bool shortcut_on;              // the two values below describe the Board
   uint64_t pinned;               // bits (board/occupancy.h) of pinned pieces
   int16_t shortcut_king;         // square of the side to move's king

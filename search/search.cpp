@@ -109,8 +109,11 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
       free_move_list(move.replies);
       move.replies = nullptr;
     }
-    generator_state.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
+    Generator_state& generator = generator_state;
+    generator.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
+    generator.killers = &thread.killers;
     replies = generate_moves(*position);
+    generator.killer_ply = 0;  // the thread's later generation outside this node ranks no killer
   }
 
   // 6. No reply: stalemate or mate.
@@ -135,7 +138,7 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
     int32_t v = -NO_VALUE;
     while (reply != nullptr && v <= bound && !thread.stop.stopped) {
       v = search_node(thread, *position, *reply, D, L + 1, s, side);
-      if (v > bound && killers_here) killer_update(L, *reply);
+      if (v > bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v > s) {
         s = v;
@@ -153,7 +156,7 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
     int32_t v = NO_VALUE;
     while (reply != nullptr && v >= bound && !thread.stop.stopped) {
       v = search_node(thread, *position, *reply, D, L + 1, s, side);
-      if (v < bound && killers_here) killer_update(L, *reply);
+      if (v < bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v < s) {
         s = v;

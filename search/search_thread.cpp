@@ -1,8 +1,6 @@
 // One search thread's record: the start of a search and of an iteration, and the stop test.
 #include "search/search_thread.h"
 
-#include "movegen/killers.h"
-
 void Search_thread::begin_search(Hash_table& search_table) {
   table = &search_table;
   shared_root_bound = nullptr;
@@ -12,7 +10,7 @@ void Search_thread::begin_search(Hash_table& search_table) {
 }
 
 void Search_thread::begin_iteration() {
-  clear_killers();
+  killers.clear();
   best_values(-1) = ROOT_BEST;
   best_values(0) = -ROOT_BEST;
 }

@@ -1,11 +1,13 @@
 // One search thread's record: the state the nodes of the console's search read and write on one
-// thread (running best values, the stop test, the table in use, the deepest level reached), made
-// by whoever starts a search on that thread and handed down the search by reference.  The
-// thread's pools, killer table, generator state and evaluation count stay with their own layers,
-// one per thread, since the code outside the search uses them too.
+// thread (running best values, the stop test, the table in use, the deepest level reached, the
+// killers), made by whoever starts a search on that thread and handed down the search by
+// reference.  The thread's pools, generator state and evaluation count stay with their own
+// layers, one per thread, since the code outside the search uses them too.
 #pragma once
 #include <atomic>
 #include <cstdint>
+
+#include "movegen/killers.h"
 
 struct Hash_table;
 
@@ -42,6 +44,7 @@ struct Search_thread {
   // bound between replies; null for a lone search.
   const std::atomic<int32_t>* shared_root_bound = nullptr;
   int deepest_level = 0;  // the deepest level reached (check extensions included)
+  Killer_table killers;   // the cut-off moves per level, which the generator ranks higher
 
   int32_t& best_values(int level) { return best_values_store[level + 1]; }
 

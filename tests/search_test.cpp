@@ -304,61 +304,61 @@ namespace {
 Move_elem killer_move(int key) { return Move_elem{int16_t(key / 256), int16_t(key % 256), 0, nullptr, nullptr}; }
 std::vector<int> row_keys(int level) {
   std::vector<int> keys;
-  for (int i = 0; i < killer_table.rows[level].count; ++i) keys.push_back(killer_table.rows[level].entries[i].key);
+  for (int i = 0; i < search_thread.killers.rows[level].count; ++i) keys.push_back(search_thread.killers.rows[level].entries[i].key);
   return keys;
 }
 }  // namespace
 
 TEST(Killers, OrderedByHitsWithTheOlderEntryAheadOnATie) {
-  clear_killers();
+  search_thread.killers.clear();
   const int a = 26 * 256 + 27, b = 38 * 256 + 39, c = 50 * 256 + 51;
-  killer_update(3, killer_move(a));
-  killer_update(3, killer_move(a));  // a: 2
-  killer_update(3, killer_move(b));  // b: 1, one behind a
-  killer_update(3, killer_move(b));  // b: 2, level with a: stays behind
+  search_thread.killers.update(3, killer_move(a));
+  search_thread.killers.update(3, killer_move(a));  // a: 2
+  search_thread.killers.update(3, killer_move(b));  // b: 1, one behind a
+  search_thread.killers.update(3, killer_move(b));  // b: 2, level with a: stays behind
   EXPECT_EQ(row_keys(3), (std::vector<int>{a, b}));
-  killer_update(3, killer_move(b));  // b: 3, passes a
+  search_thread.killers.update(3, killer_move(b));  // b: 3, passes a
   EXPECT_EQ(row_keys(3), (std::vector<int>{b, a}));
-  killer_update(3, killer_move(c));
-  killer_update(3, killer_move(c));
-  killer_update(3, killer_move(c));  // c: 3, level with b: passes a (2) only
+  search_thread.killers.update(3, killer_move(c));
+  search_thread.killers.update(3, killer_move(c));
+  search_thread.killers.update(3, killer_move(c));  // c: 3, level with b: passes a (2) only
   EXPECT_EQ(row_keys(3), (std::vector<int>{b, c, a}));
-  EXPECT_EQ(killer_table.rows[3].entries[1].hits, 3);
+  EXPECT_EQ(search_thread.killers.rows[3].entries[1].hits, 3);
   EXPECT_TRUE(row_keys(4).empty());  // rows are per level
 }
 
 TEST(Killers, FullRowTakesNoNewMoveAndOnlyTheTopFiveCount) {
-  clear_killers();
+  search_thread.killers.clear();
   // Eleven different moves with 11, 10, ..., 1 hits.
   for (int m = 0; m < 11; ++m)
-    for (int hit = 0; hit < 11 - m; ++hit) killer_update(5, killer_move((26 + m) * 256 + 40));
-  EXPECT_EQ(killer_table.rows[5].count, KILLER_ENTRIES);
+    for (int hit = 0; hit < 11 - m; ++hit) search_thread.killers.update(5, killer_move((26 + m) * 256 + 40));
+  EXPECT_EQ(search_thread.killers.rows[5].count, KILLER_ENTRIES);
   for (int m = 0; m < 11; ++m) {
     const int16_t from = int16_t(26 + m);
-    EXPECT_EQ(is_killer(5, from, 40), m < 5) << m;
-    EXPECT_FALSE(is_killer(6, from, 40));
+    EXPECT_EQ(search_thread.killers.is_killer(5, from, 40), m < 5) << m;
+    EXPECT_FALSE(search_thread.killers.is_killer(6, from, 40));
   }
   bool eleventh_recorded = false;
   for (int key : row_keys(5)) eleventh_recorded |= key == (26 + 10) * 256 + 40;
   EXPECT_FALSE(eleventh_recorded);
 
   // A row with fewer than five entries answers for all of them.
-  killer_update(7, killer_move(30 * 256 + 31));
-  EXPECT_TRUE(is_killer(7, 30, 31));
+  search_thread.killers.update(7, killer_move(30 * 256 + 31));
+  EXPECT_TRUE(search_thread.killers.is_killer(7, 30, 31));
 
-  clear_killers();
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(killer_table.rows[level].count, 0);
-  EXPECT_FALSE(is_killer(5, 26, 40));
+  search_thread.killers.clear();
+  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
+  EXPECT_FALSE(search_thread.killers.is_killer(5, 26, 40));
 }
 
 TEST(Killers, LevelsWithoutARowRecordNothing) {
-  clear_killers();
+  search_thread.killers.clear();
   const Move_elem move = killer_move(26 * 256 + 27);
   for (int level : {0, KILLER_ROWS, KILLER_ROWS + 5, -1}) {
-    killer_update(level, move);
-    EXPECT_FALSE(is_killer(level, 26, 27)) << level;
+    search_thread.killers.update(level, move);
+    EXPECT_FALSE(search_thread.killers.is_killer(level, 26, 27)) << level;
   }
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(killer_table.rows[level].count, 0);
+  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
 }
 
 TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
@@ -370,9 +370,9 @@ TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
   for (int level = 0; level < KILLER_ROWS; ++level) {
     const bool allowed = level >= 3 && level <= depth - 2;
     if (allowed) {
-      some_recorded |= killer_table.rows[level].count > 0;
+      some_recorded |= search_thread.killers.rows[level].count > 0;
     } else {
-      EXPECT_EQ(killer_table.rows[level].count, 0) << level;
+      EXPECT_EQ(search_thread.killers.rows[level].count, 0) << level;
     }
   }
   EXPECT_TRUE(some_recorded);

@@ -24,7 +24,6 @@
 #include "board/platform.h"
 #include "game/computer_turn.h"
 #include "library/opening_library.h"
-#include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "movegen/san.h"
 #include "search/alpha_beta.h"
@@ -192,7 +191,6 @@ int main(int argc, char** argv) {
       continue;
     }
     hash_table->clear_hash_table();
-    clear_killers();
     seed_random(1);
     const int64_t start = milliseconds();
     // The whole time may go to the search: iterations begin until the hard limit stops one.

@@ -31,7 +31,6 @@
 #include "library/library_location.h"
 #include "library/opening_library.h"
 #include "movegen/fen.h"
-#include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
@@ -386,7 +385,6 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
   } else if (key == "clear hash") {
     strong_table.clear();
     hash_table->clear_hash_table();
-    clear_killers();
   } else {
     info_string("setoption: no such option: " + name);
   }
@@ -711,7 +709,6 @@ void search_thread(Search_request request) {
     if (!request.root_moves.empty()) root = kept_root_moves(root, request.root_moves);
     // The table and killers start empty, as for every move of the console's computer.
     hash_table->clear_hash_table();
-    clear_killers();
     Uci_progress progress(request.start);
     Turn_request turn = request.turn;
     turn.table = hash_table;
@@ -1009,7 +1006,6 @@ void run_uci(std::istream& in) {
       start_uci_game();
       strong_table.clear();
       hash_table->clear_hash_table();
-      clear_killers();
       seed_choices();
     } else if (command == "d") {
       show_board();
