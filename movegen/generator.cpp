@@ -170,13 +170,16 @@ Move_elem* generate_moves(Board& board) {
   // moves the full legality test.
   empty_priority_lists(board);
   find_pins(board);
-  // 2. Every piece of the side to move, in piece-list order.
+  // 2. Every piece of the side to move, in piece-list order; the shortcut's values hold for the
+  // whole Board.
+  Generator_state& g = generator_state;
+  const bool shortcut_on = g.shortcut_on;
+  const int16_t shortcut_king = g.shortcut_king;
+  const uint64_t pinned = g.pinned;
   for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
-    Generator_state& g = generator_state;
-    g.current_from = *square;
-    const bool safe = g.shortcut_on && g.current_from != g.shortcut_king &&
-                      !(g.pinned & square_bit(g.current_from));
-    g.safe_from = safe ? g.current_from : 0;
+    const int16_t from = *square;
+    g.current_from = from;
+    g.safe_from = shortcut_on && from != shortcut_king && !(pinned & square_bit(from)) ? from : 0;
     generate_piece_moves(board);
   }
   // 3. Class 1 first.
