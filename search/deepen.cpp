@@ -203,7 +203,7 @@ void run_extra_worker(Shared& shared, Worker& worker, Worker_slot& slot) {
   thread.arm_stop(limits_passed, &worker);
   worker.armed = true;
   search_candidates(shared, worker, -1);
-  thread.disarm_stop();
+  thread.end_search();
   worker.evaluated = positions_evaluated;
   worker.deepest = thread.deepest_level;
   worker.thread = nullptr;
@@ -360,7 +360,7 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     if (3 * elapsed > limits.limit) break;
     if (stop) break;
   }
-  thread.disarm_stop();
+  thread.end_search();
   outcome.positions_stored = table.hashed_boards;
   for (int w = 1; w <= started; ++w)
     outcome.positions_stored += worker_slots[w - 1].table->hashed_boards;

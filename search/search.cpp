@@ -50,9 +50,11 @@ static Move_elem* keep_sorted_replies(Move_elem* replies, Move_elem* last_search
 //   level:     1 for the computer's candidate moves, 2 for the replies, ...;
 //   bound:     the caller's running best; a reply that crosses it ends this node (a candidate
 //              of a parallel search raises it as better root values come in);
-//   side:      the computer's side, whose values are maximised.
-int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move, int max_depth,
-                    int level, int32_t bound, int8_t side) {
+// and the computer's side, whose values are maximised, is the record's (six arguments, so that
+// all of them are passed in registers).
+static int32_t node(Search_thread& thread, const Board& parent, Move_elem& move, int max_depth,
+                    int level, int32_t bound) {
+  const int8_t side = thread.side;
   const int L = level;
   int D = max_depth < MAX_LEVEL ? max_depth : MAX_LEVEL;  // no setting can reach past the array
   bool extended = false;
@@ -109,11 +111,8 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
       free_move_list(move.replies);
       move.replies = nullptr;
     }
-    Generator_state& generator = generator_state;
-    generator.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
-    generator.killers = &thread.killers;
+    generator_state.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
     replies = generate_moves(*position);
-    generator.killer_ply = 0;  // the thread's later generation outside this node ranks no killer
   }
 
   // 6. No reply: stalemate or mate.
@@ -137,7 +136,7 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
     level_best = -NO_BEST;
     int32_t v = -NO_VALUE;
     while (reply != nullptr && v <= bound && !thread.stop.stopped) {
-      v = search_node(thread, *position, *reply, D, L + 1, s, side);
+      v = node(thread, *position, *reply, D, L + 1, s);
       if (v > bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v > s) {
@@ -155,7 +154,7 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
     level_best = NO_BEST;
     int32_t v = NO_VALUE;
     while (reply != nullptr && v >= bound && !thread.stop.stopped) {
-      v = search_node(thread, *position, *reply, D, L + 1, s, side);
+      v = node(thread, *position, *reply, D, L + 1, s);
       if (v < bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v < s) {
@@ -199,4 +198,10 @@ int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move,
   // 11. The Board goes back to the pool on every path.
   free_board(position);
   return value;
+}
+
+int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move, int max_depth,
+                    int level, int32_t bound, int8_t side) {
+  thread.side = side;
+  return node(thread, parent, move, max_depth, level, bound);
 }

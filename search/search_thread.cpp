@@ -1,12 +1,21 @@
 // One search thread's record: the start of a search and of an iteration, and the stop test.
 #include "search/search_thread.h"
 
+#include "movegen/generator.h"
+
 void Search_thread::begin_search(Hash_table& search_table) {
   table = &search_table;
   shared_root_bound = nullptr;
   deepest_level = 0;
   arm_stop(nullptr, nullptr);
+  generator_state.killers = &killers;
   begin_iteration();
+}
+
+void Search_thread::end_search() {
+  disarm_stop();
+  generator_state.killer_ply = 0;
+  generator_state.killers = nullptr;
 }
 
 void Search_thread::begin_iteration() {

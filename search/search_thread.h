@@ -1,7 +1,7 @@
 // One search thread's record: the state the nodes of the console's search read and write on one
 // thread (running best values, the stop test, the table in use, the deepest level reached, the
-// killers), made by whoever starts a search on that thread and handed down the search by
-// reference.  The thread's pools, generator state and evaluation count stay with their own
+// computer's side, the killers), made by whoever starts a search on that thread and handed down
+// the search by reference.  The thread's pools, generator state and evaluation count stay with their own
 // layers, one per thread, since the code outside the search uses them too.
 #pragma once
 #include <atomic>
@@ -44,14 +44,18 @@ struct Search_thread {
   // bound between replies; null for a lone search.
   const std::atomic<int32_t>* shared_root_bound = nullptr;
   int deepest_level = 0;  // the deepest level reached (check extensions included)
+  int8_t side = 0;        // the computer's side, whose values the search maximises
   Killer_table killers;   // the cut-off moves per level, which the generator ranks higher
 
   int32_t& best_values(int level) { return best_values_store[level + 1]; }
 
   // The start of a search in `search_table`: the stop test armed with no test, the bound of a
-  // lone search, the deepest level 0, and the killers and the root's best values as an
-  // iteration starts.
+  // lone search, the deepest level 0, the generator told to rank this record's killers, and
+  // the killers and the root's best values as an iteration starts.
   void begin_search(Hash_table& search_table);
+  // The end of the search: the stop test disarmed, the generator's killer row back to none so
+  // that nothing reads the killers of a record that is gone.
+  void end_search();
   // The start of an iteration: no killer of a shallower one, the root's opening best values.
   void begin_iteration();
 
