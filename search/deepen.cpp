@@ -64,14 +64,14 @@ struct Shared {
 // One worker of the search: the calling thread is worker 0, the others run on threads started
 // for each iteration.
 struct Worker {
-  Shared* shared;     // the search it works for
+  Shared* shared;         // the search it works for
   Search_thread* thread;  // its thread's record, made on that thread
-  bool armed;         // its stop test is in force
-  int64_t reported;   // its own positions_evaluated already added to shared->evaluated
-  bool measured;      // the time was measured after a candidate in this iteration
-  int64_t elapsed;    // the time measured after its last finished candidate
-  int64_t evaluated;  // an extra worker: the positions it evaluated in the iteration
-  int deepest;        // an extra worker: the deepest level its search reached in the iteration
+  bool armed;             // its stop test is in force
+  int64_t reported;       // its own positions_evaluated already added to shared->evaluated
+  bool measured;          // the time was measured after a candidate in this iteration
+  int64_t elapsed;        // the time measured after its last finished candidate
+  int64_t evaluated;      // an extra worker: the positions it evaluated in the iteration
+  int deepest;            // an extra worker: the deepest level its search reached in the iteration
 };
 
 // What an extra worker keeps from one iteration to the next: a table as large as the one the
@@ -243,8 +243,8 @@ Move_elem* kept_candidates(const Shared& shared, bool keep_all) {
 // one never is) and sorted; 4. deepening stops on a forced result, on a stop, or when another
 // iteration would likely not finish in time.  With one worker this is exactly the search of the
 // candidates one after another, handing the running best on as the bound.
-Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
-                      Hash_table& table, Search_progress* progress) {
+Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits, Hash_table& table,
+                      Search_progress* progress) {
   const int8_t side = board.side_to_move;
   Search_outcome outcome{root, 0, false, false, 0};
   bool stop = false;

@@ -72,8 +72,8 @@ struct Search_outcome {
 // each worker with its own Search_thread, pools, killers and table (limits.clock is then called
 // from all of them); one thread searches exactly as the calling thread alone.  One search at a
 // time: the extra workers' tables belong to the module, each as large as `table`.
-Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
-                      Hash_table& table, Search_progress* progress);
+Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits, Hash_table& table,
+                      Search_progress* progress);
 // Makes the tables of the extra workers of a search by `threads` workers ahead of the search,
 // each of `entries` entries, and gives back those of workers beyond them; the workers' tables
 // are otherwise made by the first search that needs them.  When memory for a table cannot be

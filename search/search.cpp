@@ -13,7 +13,7 @@
 #include "movegen/killers.h"
 
 // Values that open a node before any reply is searched.
-static constexpr int32_t NO_VALUE = 32000;   // the "last reply" value: beyond every real value
+static constexpr int32_t NO_VALUE = 32000;     // the "last reply" value: beyond every real value
 static constexpr int32_t NO_BEST = ROOT_BEST;  // the opening running best: beyond every mate value
 
 // True when the position has already occurred twice in the game, so that entering it again

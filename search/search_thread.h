@@ -1,8 +1,8 @@
 // One search thread's record: the state the nodes of the console's search read and write on one
 // thread (running best values, the stop test, the table in use, the deepest level reached, the
 // computer's side, the killers), made by whoever starts a search on that thread and handed down
-// the search by reference.  The thread's pools, generator state and evaluation count stay with their own
-// layers, one per thread, since the code outside the search uses them too.
+// the search by reference.  The thread's pools, generator state and evaluation count stay with
+// their own layers, one per thread, since the code outside the search uses them too.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -61,5 +61,5 @@ struct Search_thread {
 
   void arm_stop(bool (*test)(void*), void* context);  // clears `stopped`
   void disarm_stop();                                 // leaves `stopped` as it is
-  void poll_stop();  // asks the test now (the countdown ran out)
+  void poll_stop();                                   // asks the test now (the countdown ran out)
 };
