@@ -61,6 +61,7 @@ int64_t search_to_depth(const char* fen, int threads) {
   Turn_request request{};
   request.limits = {kDepth,        no_time_passes, 0,       NO_TIME_LIMIT, NO_TIME_LIMIT,
                     NO_TIME_LIMIT, INT64_MAX,      nullptr, threads};
+  request.table = hash_table;
   return choose_computer_move(board, computer_candidates(board), request, nullptr)
       .positions_evaluated;
 }

@@ -36,7 +36,7 @@ void run_perft(benchmark::State& state, const Bench_position& position) {
     state.SkipWithError("bad FEN");
     return;
   }
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   uint64_t leaves = 0;
   for (auto _ : state) {
     uint64_t nodes = perft(board, depth);

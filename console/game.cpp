@@ -127,7 +127,7 @@ static bool correct_computer_clock(Settings& settings, const std::string& word, 
 // A user's turn without a legal move ends the game at once as the computer's does, with mate
 // or stalemate on the console and the game-over flag set; true when that happened.
 static bool no_move_ends_game(Board& board, int32_t* game_over) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   if (moves != nullptr) {
     free_move_list(moves);

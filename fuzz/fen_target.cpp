@@ -22,7 +22,7 @@ constexpr int MAX_PLIES = 16;  // moves played from the position
 
 // Every move of the position, each on a copy.
 void check_every_move(Board& board) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   for (Move_elem* m = moves; m != nullptr; m = m->next) {
     for (Move_elem* other = m->next; other != nullptr; other = other->next)

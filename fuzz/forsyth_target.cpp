@@ -81,7 +81,7 @@ int run_forsyth(const uint8_t* data, size_t size) {
   fuzz::check_board(board, "Board after the set-up");
 
   // 5. Every move of the position, each on a copy: a sound Board, the mover's king safe.
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   for (Move_elem* m = moves; m != nullptr; m = m->next) {
     fuzz::check(is_legal_move(board, m->from, m->to) == 1, "generated move judged illegal");

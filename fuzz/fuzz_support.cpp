@@ -103,7 +103,7 @@ std::string Bytes::rest() {
 int play_moves_from_bytes(Board& board, Bytes& bytes, int plies) {
   int played = 0;
   for (; played < plies; ++played) {
-    killer_ply = 0;
+    generator_state.killer_ply = 0;
     Move_elem* moves = generate_moves(board);
     if (moves == nullptr) break;
     int count = 0;

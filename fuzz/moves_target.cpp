@@ -33,7 +33,7 @@ struct Move_table {
 
 void fill_move_table(Board& board, Move_table& table) {
   std::memset(table.listed, 0, sizeof table.listed);
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   for (Move_elem* m = moves; m != nullptr; m = m->next) {
     fuzz::check(is_playing_square(m->from) && is_playing_square(m->to), "move off the board");

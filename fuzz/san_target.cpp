@@ -61,7 +61,7 @@ int run_san(const uint8_t* data, size_t size) {
   }
 
   // Every legal move of the position.
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   std::set<std::string> texts;
   for (Move_elem* m = moves; m != nullptr; m = m->next)

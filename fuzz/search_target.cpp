@@ -40,6 +40,7 @@ int run_search(const uint8_t* data, size_t size) {
   request.limits.hard_limit = NO_TIME_LIMIT;
   request.limits.node_limit = positions;
   request.limits.stop = nullptr;
+  request.table = hash_table;
   const Board before = board;
   const Turn_result result = choose_computer_move(board, candidates, request, nullptr);
   fuzz::check(std::memcmp(&before, &board, sizeof board) == 0, "the search changed the Board");

@@ -10,7 +10,7 @@
 #include "search/search.h"
 
 Move_elem* computer_candidates(Board& board) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   return generate_moves(board);
 }
 
@@ -45,7 +45,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
       Search_limits limits = request.limits;
       if (limits.max_depth < 1) limits.max_depth = 1;
       if (limits.max_depth > MAX_SEARCH_DEPTH) limits.max_depth = MAX_SEARCH_DEPTH;
-      const Search_outcome outcome = deepen(board, root, limits, progress);
+      const Search_outcome outcome = deepen(board, root, limits, *request.table, progress);
       root = outcome.root;
       pick = choose_among_best(root);
       result.searched = true;
@@ -64,7 +64,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
     free_root_list(root);
   }
   result.positions_evaluated = positions_evaluated;
-  if (!result.searched) result.positions_stored = hashed_boards;
+  if (!result.searched) result.positions_stored = request.table->hashed_boards;
   if (request.limits.clock != nullptr)
     result.elapsed = request.limits.clock() - request.limits.start;
   return result;

@@ -9,11 +9,13 @@
 #include "search/deepen.h"
 
 struct Opening_library;
+struct Hash_table;
 
 // What the computer is asked for.
 struct Turn_request {
   const Opening_library* library;  // consulted first; null to search at once
   Search_limits limits;            // depth and time rules of the search
+  Hash_table* table;               // the table the search probes and stores (not owned)
 };
 
 // What it chose and what it saw.

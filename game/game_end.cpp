@@ -76,7 +76,7 @@ Move_verdict judge_move(Game_history& history, Board& board, const Move_elem& mo
 
   // 4. The replies tell mate and stalemate apart from a game that goes on; killers play no part
   // outside the search, and the replies are only counted.
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* replies = generate_moves(board);
   verdict.no_moves = replies == nullptr;
   free_move_list(replies);

@@ -10,15 +10,10 @@
 #include "board/square_tables.h"
 #include "movegen/killers.h"
 
-thread_local constinit Move_elem* priority_lists[5] = {};
-thread_local constinit int16_t opponent_mask = BLACK_MASK;
-thread_local constinit int16_t current_from = 0;
-thread_local constinit int32_t killer_ply = 0;
+thread_local constinit Generator_state generator_state = {
+    {}, {}, BLACK_MASK, 0, 0, nullptr, false, 0, 0, 0};
 
 namespace {
-
-// Tail of each class list: the first move pushed on it, so that the lists join without a walk.
-thread_local constinit Move_elem* priority_tails[5] = {};
 
 // Advance tables for quiet moves.
 constexpr Square_grid white_advance_grid = {
@@ -33,18 +28,10 @@ constexpr Square_grid black_advance_grid = {
 constexpr Square_values white_advance_values = values_from_grid(white_advance_grid);
 constexpr Square_values black_advance_values = values_from_grid(black_advance_grid);
 
-// The legality shortcut of add_move, set up while generate_moves or is_legal_move fills the lists:
-// when the side to move is not in check, a move of a piece other than the king that is not pinned
-// to its king, and not an en passant capture, cannot leave the king attacked.
-// Each thread has its own, like the rest of the generator's state.
-thread_local constinit bool shortcut_on = false;   // the two values below describe the Board
-thread_local constinit uint64_t pinned = 0;        // bits (board/occupancy.h) of pinned pieces
-thread_local constinit int16_t shortcut_king = 0;  // square of the side to move's king
-thread_local constinit int16_t safe_from = 0;  // current_from when the shortcut holds for it, or 0
-
 void empty_priority_lists(const Board& board) {
-  for (int i = 0; i < 5; ++i) priority_lists[i] = priority_tails[i] = nullptr;
-  opponent_mask = side_masks(board.side_to_move).opponent;
+  for (int i = 0; i < 5; ++i)
+    generator_state.priority_lists[i] = generator_state.priority_tails[i] = nullptr;
+  generator_state.opponent_mask = side_masks(board.side_to_move).opponent;
 }
 
 // Sets up the legality shortcut for the Board: the pinned pieces are those standing alone
@@ -53,7 +40,7 @@ void find_pins(const Board& board) {
   const int side = board.side_to_move;
   const int other = 1 - side;
   const int16_t king = board.king_square[side];
-  shortcut_on = false;
+  generator_state.shortcut_on = false;
   if (board.squares[king] != (side == WHITE ? WHITE_KING : BLACK_KING)) return;
   if (attack_count(board, other, king) != 0) return;
   const int k = bit_of(king);
@@ -71,9 +58,9 @@ void find_pins(const Board& board) {
     const uint64_t blockers = between & occupied;
     if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
   }
-  pinned = pins & board.side_pieces[side];
-  shortcut_king = king;
-  shortcut_on = true;
+  generator_state.pinned = pins & board.side_pieces[side];
+  generator_state.shortcut_king = king;
+  generator_state.shortcut_on = true;
 }
 
 // Joins the class lists, class 1 first, each in its own order.
@@ -81,12 +68,12 @@ Move_elem* join_priority_lists() {
   Move_elem* head = nullptr;
   Move_elem* tail = nullptr;
   for (int i = 0; i < 5; ++i) {
-    if (priority_lists[i] == nullptr) continue;
+    if (generator_state.priority_lists[i] == nullptr) continue;
     if (head == nullptr)
-      head = priority_lists[i];
+      head = generator_state.priority_lists[i];
     else
-      tail->next = priority_lists[i];
-    tail = priority_tails[i];
+      tail->next = generator_state.priority_lists[i];
+    tail = generator_state.priority_tails[i];
   }
   return head;
 }
@@ -130,7 +117,7 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
 }
 
 void generate_piece_moves(Board& board) {
-  const int16_t piece = board.squares[current_from];
+  const int16_t piece = board.squares[generator_state.current_from];
   if (piece & PAWN_MASK)
     pawn_moves(board);
   else if (piece & KNIGHT_MASK)
@@ -146,7 +133,7 @@ void generate_piece_moves(Board& board) {
 }
 
 void slide(Board& board, const int* offsets) {
-  const int16_t from = current_from;
+  const int16_t from = generator_state.current_from;
   for (int i = 0; i < 4; ++i) {
     const int d = offsets[i];
     int t = from + d;
@@ -154,7 +141,7 @@ void slide(Board& board, const int* offsets) {
       add_move(board, from, int16_t(t));
       t += d;
     }
-    if (board.squares[t] & opponent_mask) add_move(board, from, int16_t(t));
+    if (board.squares[t] & generator_state.opponent_mask) add_move(board, from, int16_t(t));
   }
 }
 
@@ -183,30 +170,33 @@ Move_elem* generate_moves(Board& board) {
   // moves the full legality test.
   empty_priority_lists(board);
   find_pins(board);
-  // 2. Every piece of the side to move, in piece-list order.
+  // 2. Every piece of the side to move, in piece-list order; the shortcut's values hold for the
+  // whole Board.
+  Generator_state& g = generator_state;
+  const bool shortcut_on = g.shortcut_on;
+  const int16_t shortcut_king = g.shortcut_king;
+  const uint64_t pinned = g.pinned;
   for (const int16_t* square = board.piece_locations[board.side_to_move]; *square != 0; ++square) {
-    current_from = *square;
-    safe_from = shortcut_on && current_from != shortcut_king &&
-                        !(pinned & square_bit(current_from))
-                    ? current_from
-                    : 0;
+    const int16_t from = *square;
+    g.current_from = from;
+    g.safe_from = shortcut_on && from != shortcut_king && !(pinned & square_bit(from)) ? from : 0;
     generate_piece_moves(board);
   }
   // 3. Class 1 first.
-  shortcut_on = false;
-  safe_from = 0;
+  generator_state.shortcut_on = false;
+  generator_state.safe_from = 0;
   return join_priority_lists();
 }
 
 void add_move(Board& board, int16_t from, int16_t to) {
   // 1. Only moves that leave the own king safe get a record; while the lists are filled by the
   // generator, the full test runs only where a move can expose the king.
-  if (from == safe_from) {
+  if (from == generator_state.safe_from) {
     // Not pinned: only an en passant capture, which empties a second square, needs the test.
     if ((board.squares[from] & PAWN_MASK) && board.squares[to] == EMPTY &&
         file_table[from] != file_table[to] && king_in_check(board, from, to))
       return;
-  } else if (shortcut_on && from == shortcut_king) {
+  } else if (generator_state.shortcut_on && from == generator_state.shortcut_king) {
     // The king, not in check: no slider's line runs through its square, so the target is safe
     // exactly when the opponent does not attack it now.
     if (attack_count(board, 1 - board.side_to_move, to) != 0) return;
@@ -219,24 +209,26 @@ void add_move(Board& board, int16_t from, int16_t to) {
   move->to = to;
   move->value = 0;
   // 3-4. Its class, a killer of the current level ranking higher.
-  const bool killer = killer_ply != 0 && is_killer(killer_ply, from, to);
+  const int32_t killer_ply = generator_state.killer_ply;
+  const bool killer =
+      killer_ply != 0 && generator_state.killers->is_killer(killer_ply, from, to);
   const int c = move_class(board, from, to, killer) - 1;
   // 5. Pushed on the front of its class list.
-  move->next = priority_lists[c];
-  if (priority_lists[c] == nullptr) priority_tails[c] = move;
-  priority_lists[c] = move;
+  move->next = generator_state.priority_lists[c];
+  if (generator_state.priority_lists[c] == nullptr) generator_state.priority_tails[c] = move;
+  generator_state.priority_lists[c] = move;
 }
 
 void pawn_moves(Board& board) {
-  const int16_t p = current_from;
+  const int16_t p = generator_state.current_from;
   const int16_t* sq = board.squares;
   const int file = file_table[p];
   const int rank = rank_table[p];
   if (board.side_to_move == WHITE) {
     if (rank == 2 && sq[p + 1] == EMPTY && sq[p + 2] == EMPTY) add_move(board, p, int16_t(p + 2));
     if (sq[p + 1] == EMPTY) add_move(board, p, int16_t(p + 1));
-    if (sq[p - 11] & opponent_mask) add_move(board, p, int16_t(p - 11));
-    if (sq[p + 13] & opponent_mask) add_move(board, p, int16_t(p + 13));
+    if (sq[p - 11] & generator_state.opponent_mask) add_move(board, p, int16_t(p - 11));
+    if (sq[p + 13] & generator_state.opponent_mask) add_move(board, p, int16_t(p + 13));
     if (rank == 5) {
       if (board.en_passant[BLACK][file - 1]) en_passant_capture(board, p, int16_t(p - 11));
       if (board.en_passant[BLACK][file + 1]) en_passant_capture(board, p, int16_t(p + 13));
@@ -244,8 +236,8 @@ void pawn_moves(Board& board) {
   } else {
     if (rank == 7 && sq[p - 1] == EMPTY && sq[p - 2] == EMPTY) add_move(board, p, int16_t(p - 2));
     if (sq[p - 1] == EMPTY) add_move(board, p, int16_t(p - 1));
-    if (sq[p - 13] & opponent_mask) add_move(board, p, int16_t(p - 13));
-    if (sq[p + 11] & opponent_mask) add_move(board, p, int16_t(p + 11));
+    if (sq[p - 13] & generator_state.opponent_mask) add_move(board, p, int16_t(p - 13));
+    if (sq[p + 11] & generator_state.opponent_mask) add_move(board, p, int16_t(p + 11));
     if (rank == 4) {
       if (board.en_passant[WHITE][file - 1]) en_passant_capture(board, p, int16_t(p - 13));
       if (board.en_passant[WHITE][file + 1]) en_passant_capture(board, p, int16_t(p + 11));
@@ -254,10 +246,11 @@ void pawn_moves(Board& board) {
 }
 
 void knight_moves(Board& board) {
-  const int16_t from = current_from;
+  const int16_t from = generator_state.current_from;
   for (int d : knight_offsets) {
     const int16_t t = int16_t(from + d);
-    if (board.squares[t] == EMPTY || (board.squares[t] & opponent_mask)) add_move(board, from, t);
+    if (board.squares[t] == EMPTY || (board.squares[t] & generator_state.opponent_mask))
+      add_move(board, from, t);
   }
 }
 
@@ -270,11 +263,11 @@ void queen_moves(Board& board) {
 }
 
 void king_moves(Board& board) {
-  const int16_t from = current_from;
+  const int16_t from = generator_state.current_from;
   const int16_t* sq = board.squares;
   for (int d : king_offsets) {
     const int16_t t = int16_t(from + d);
-    if (sq[t] == EMPTY || (sq[t] & opponent_mask)) add_move(board, from, t);
+    if (sq[t] == EMPTY || (sq[t] & generator_state.opponent_mask)) add_move(board, from, t);
   }
   // Castling: the rights guarantee king and rook at home; the king's path must be free and
   // neither its square nor the two it crosses or reaches may be attacked.
@@ -376,7 +369,7 @@ int is_legal_move(Board& board, int16_t from, int16_t to) {
   if (!(board.squares[from] & side_masks(board.side_to_move).own)) return 0;
   // 2. Every legal move of that one piece.
   empty_priority_lists(board);
-  current_from = from;
+  generator_state.current_from = from;
   generate_piece_moves(board);
   Move_elem* moves = join_priority_lists();
   // 3. The move must be among them.

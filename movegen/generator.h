@@ -5,12 +5,26 @@
 #include "board/board.h"
 #include "movegen/move_list.h"
 
-// ---- Module state shared by generate_moves and is_legal_move, one copy per thread so that
-// searches on several threads generate independently.
-extern thread_local constinit Move_elem* priority_lists[5];  // class 1..5; new ones in front
-extern thread_local constinit int16_t opponent_mask;  // piece mask of the side not to move
-extern thread_local constinit int16_t current_from;   // square whose piece is being generated
-extern thread_local constinit int32_t killer_ply;     // killer row to consult, 0 for none (caller)
+struct Killer_table;
+
+// ---- The generator's state while generate_moves or is_legal_move fills the class lists, one
+// record per thread so that searches on several threads generate independently.  The legality
+// shortcut of add_move: when the side to move is not in check, a move of a piece other than the
+// king that is not pinned to its king, and not an en passant capture, cannot leave the king
+// attacked.
+struct Generator_state {
+  Move_elem* priority_lists[5];  // class 1..5; new ones in front
+  Move_elem* priority_tails[5];  // the first move pushed on each class list, to join without a walk
+  int16_t opponent_mask;         // piece mask of the side not to move
+  int16_t current_from;          // square whose piece is being generated
+  int32_t killer_ply;            // killer row to consult, 0 for none (set by the caller)
+  const Killer_table* killers;   // the table of that row, read only while killer_ply is not 0
+  bool shortcut_on;              // the two values below describe the Board
+  uint64_t pinned;               // bits (board/occupancy.h) of pinned pieces
+  int16_t shortcut_king;         // square of the side to move's king
+  int16_t safe_from;             // current_from when the shortcut holds for it, or 0
+};
+extern thread_local constinit Generator_state generator_state;  // this thread's
 
 extern const int32_t white_advance_table[144];
 extern const int32_t black_advance_table[144];

@@ -9,18 +9,13 @@ static int32_t killer_key(int16_t from, int16_t to) { return int32_t(from) * 256
 // row, so they never record and never answer.
 static bool has_killer_row(int level) { return level >= 1 && level < KILLER_ROWS; }
 
-// Constant-initialised, so the table is empty before any other global is built and the move
-// generator can consult it without the rest of the program's start-up; every thread that
-// searches has its own.
-thread_local constinit Killer_table killer_table;
-
 // Counts one cut-off by the move at the level.
 //   1. A move already in the row gains a hit and moves ahead of every entry it now outnumbers
 //      (an entry it only draws level with stays ahead: the older one keeps its place).
 //   2. A new move joins at the end with one hit while the row has room; a full row takes none.
-void killer_update(int level, const Move_elem& move) {
+void Killer_table::update(int level, const Move_elem& move) {
   if (!has_killer_row(level)) return;
-  Killer_row& row = killer_table.rows[level];
+  Killer_row& row = rows[level];
   const int32_t key = killer_key(move.from, move.to);
 
   // 1. Known move: count it and let it bubble up past entries with fewer hits.
@@ -44,9 +39,9 @@ void killer_update(int level, const Move_elem& move) {
 }
 
 // True when the move is among the five most frequent cut-off moves of the level's row.
-bool is_killer(int level, int16_t from, int16_t to) {
+bool Killer_table::is_killer(int level, int16_t from, int16_t to) const {
   if (!has_killer_row(level)) return false;
-  const Killer_row& row = killer_table.rows[level];
+  const Killer_row& row = rows[level];
   const int32_t key = killer_key(from, to);
   const int consulted = row.count < KILLERS_CONSULTED ? row.count : KILLERS_CONSULTED;
   for (int i = 0; i < consulted; ++i)
@@ -55,6 +50,6 @@ bool is_killer(int level, int16_t from, int16_t to) {
 }
 
 // Empties every row that can be filled, so that no killer survives into the next iteration.
-void clear_killers() {
-  for (int level = 1; level < KILLER_ROWS; ++level) killer_table.rows[level].count = 0;
+void Killer_table::clear() {
+  for (int level = 1; level < KILLER_ROWS; ++level) rows[level].count = 0;
 }

@@ -17,15 +17,13 @@ struct Killer_row {
   Killer_entry entries[KILLER_ENTRIES];  // most hits first; older first among equal hits
 };
 
+// One search thread's killers (a field of its Search_thread, which the generator consults).
+// Levels without a row (0, or 20 and deeper) record nothing and answer false.
 struct Killer_table {
   Killer_row rows[KILLER_ROWS];  // one row per search level 0..19
-  constexpr Killer_table() : rows{} {}  // every row empty, before anything runs
+  constexpr Killer_table() : rows{} {}  // every row empty
+
+  void update(int level, const Move_elem& move);  // counts a cut-off by the move at the level
+  bool is_killer(int level, int16_t from, int16_t to) const;
+  void clear();  // empties rows 1..19
 };
-
-extern thread_local constinit Killer_table killer_table;  // each thread's own, empty from the start
-
-// ---- Recording and consulting.  Levels without a row (0, or 20 and deeper) record nothing and
-// answer false.
-void killer_update(int level, const Move_elem& move);
-bool is_killer(int level, int16_t from, int16_t to);
-void clear_killers();  // empties rows 1..19

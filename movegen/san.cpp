@@ -19,10 +19,10 @@ struct Plain_move {
 // Every legal move of the side to move, in generation order.
 std::vector<Plain_move> legal_moves(const Board& board) {
   Board copy = board;
-  const int32_t saved_killer_ply = killer_ply;  // the order does not matter here
-  killer_ply = 0;
+  const int32_t saved_killer_ply = generator_state.killer_ply;  // the order does not matter here
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(copy);
-  killer_ply = saved_killer_ply;
+  generator_state.killer_ply = saved_killer_ply;
   std::vector<Plain_move> result;
   for (Move_elem* m = moves; m != nullptr; m = m->next) result.push_back({m->from, m->to});
   free_move_list(moves);

@@ -64,21 +64,21 @@ struct Shared {
 // One worker of the search: the calling thread is worker 0, the others run on threads started
 // for each iteration.
 struct Worker {
-  Shared* shared;     // the search it works for
-  bool armed;         // its stop test is in force
-  int64_t reported;   // its own positions_evaluated already added to shared->evaluated
-  bool measured;      // the time was measured after a candidate in this iteration
-  int64_t elapsed;    // the time measured after its last finished candidate
-  int64_t evaluated;  // an extra worker: the positions it evaluated in the iteration
-  int deepest;        // an extra worker: the deepest level its search reached in the iteration
+  Shared* shared;         // the search it works for
+  Search_thread* thread;  // its thread's record, made on that thread
+  bool armed;             // its stop test is in force
+  int64_t reported;       // its own positions_evaluated already added to shared->evaluated
+  bool measured;          // the time was measured after a candidate in this iteration
+  int64_t elapsed;        // the time measured after its last finished candidate
+  int64_t evaluated;      // an extra worker: the positions it evaluated in the iteration
+  int deepest;            // an extra worker: the deepest level its search reached in the iteration
 };
 
-// What an extra worker keeps from one iteration to the next: a table as large as the program's
-// (kept from one search to the next, remade when the program's is rebuilt with another size)
-// and the entries stored in it since its last clear.
+// What an extra worker keeps from one iteration to the next: a table as large as the one the
+// search was started with (kept from one search to the next, remade when that one is rebuilt
+// with another size), which counts the entries stored in it since its last clear.
 struct Worker_slot {
   Hash_table* table;
-  int32_t stored;
 };
 Worker_slot
     worker_slots[MAX_WORKERS - 1];  // slot w serves worker w + 1; tables made ahead of a search
@@ -147,12 +147,13 @@ void search_candidates(Shared& shared, Worker& worker, int first) {
       shared.progress->candidate_started(shared.depth, *candidate.move, number);
     }
     const int32_t bound = shared.best.load(std::memory_order_relaxed);
-    best_values(0) = bound;
+    Search_thread& thread = *worker.thread;
+    thread.best_values(0) = bound;
     const int32_t value =
-        search_node(*shared.board, *candidate.move, shared.depth, 1, bound, shared.side);
+        search_node(thread, *shared.board, *candidate.move, shared.depth, 1, bound, shared.side);
 
     // 3. Abandoned.
-    if (search_stop.stopped) {
+    if (thread.stop.stopped) {
       candidate.state = Candidate_state::abandoned;
       shared.halt.store(true, std::memory_order_relaxed);
       shared.abandon.store(true, std::memory_order_relaxed);
@@ -164,7 +165,7 @@ void search_candidates(Shared& shared, Worker& worker, int first) {
     // 4. The stop test comes into force.
     shared.armed.store(true, std::memory_order_relaxed);
     if (!worker.armed) {
-      arm_search_stop(limits_passed, &worker);
+      thread.arm_stop(limits_passed, &worker);
       worker.armed = true;
     }
 
@@ -193,24 +194,19 @@ void search_candidates(Shared& shared, Worker& worker, int first) {
 // back at the end and its pools returned to the shared reserve.  Its table starts every search
 // empty and is cleared for every iteration from the third, like the program's.
 void run_extra_worker(Shared& shared, Worker& worker, Worker_slot& slot) {
-  worker_table = slot.table;
-  shared_root_bound = &shared.best;
-  hashed_boards = slot.stored;
-  deepest_level = 0;
+  Search_thread thread;
+  thread.begin_search(*slot.table);
+  thread.shared_root_bound = &shared.best;
   if (shared.depth != 2) slot.table->clear_hash_table();
-  clear_killers();
-  best_values(-1) = 31999;
-  best_values(0) = -31999;
+  worker.thread = &thread;
   worker.reported = 0;
-  arm_search_stop(limits_passed, &worker);
+  thread.arm_stop(limits_passed, &worker);
   worker.armed = true;
   search_candidates(shared, worker, -1);
-  disarm_search_stop();
+  thread.end_search();
   worker.evaluated = positions_evaluated;
-  worker.deepest = deepest_level;
-  slot.stored = hashed_boards;
-  worker_table = nullptr;
-  shared_root_bound = nullptr;
+  worker.deepest = thread.deepest_level;
+  worker.thread = nullptr;
   release_move_pool();
   release_board_pool();
 }
@@ -247,7 +243,7 @@ Move_elem* kept_candidates(const Shared& shared, bool keep_all) {
 // one never is) and sorted; 4. deepening stops on a forced result, on a stop, or when another
 // iteration would likely not finish in time.  With one worker this is exactly the search of the
 // candidates one after another, handing the running best on as the bound.
-Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
+Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits, Hash_table& table,
                       Search_progress* progress) {
   const int8_t side = board.side_to_move;
   Search_outcome outcome{root, 0, false, false, 0};
@@ -266,15 +262,17 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   shared.side = side;
   shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
   shared.progress = progress;
-  std::vector<Worker> workers(size_t(wanted), Worker{&shared, false, 0, false, 0, 0, 0});
+  Search_thread thread;  // the calling thread's record: worker 0's
+  std::vector<Worker> workers(size_t(wanted), Worker{&shared, nullptr, false, 0, false, 0, 0, 0});
+  workers[0].thread = &thread;
   workers[0].reported = positions_evaluated;
   for (int w = 1; w < wanted; ++w) {
     Worker_slot& slot = worker_slots[w - 1];
-    if (slot.table != nullptr && slot.table->entry_count != hash_table->entry_count) {
-      delete slot.table;  // the program's table was rebuilt with another size
+    if (slot.table != nullptr && slot.table->entry_count != table.entry_count) {
+      delete slot.table;  // the search's table was rebuilt with another size
       slot.table = nullptr;
     }
-    if (slot.table == nullptr) slot = {new_hash_table(hash_table->entry_count), 0};
+    if (slot.table == nullptr) slot = {new_hash_table(table.entry_count)};
   }
   if (wanted > 1) {
     release_move_pool();
@@ -284,19 +282,16 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
   std::vector<std::thread> threads;
   threads.reserve(size_t(wanted - 1));
   int started = 0;  // the most extra workers an iteration of this search started
-  arm_search_stop(nullptr, nullptr);
-  deepest_level = 0;
+  thread.begin_search(table);
   int selective_depth = 0;  // the deepest level of every worker and iteration so far
-  if (wanted > 1) shared_root_bound = &shared.best;
+  if (wanted > 1) thread.shared_root_bound = &shared.best;
 
   for (int i = 1; i <= limits.max_depth; ++i) {
     // 1. Nothing of a shallower iteration's killers survives; the table from the second
     //    iteration holds only values of check extensions, which stay valid for the third.
-    clear_killers();
-    if (i > 2) hash_table->clear_hash_table();
+    thread.begin_iteration();
+    if (i > 2) table.clear_hash_table();
     outcome.depth = i;
-    best_values(-1) = 31999;
-    best_values(0) = -31999;
 
     // 2. The candidates, in the order the previous iteration left them, shared out.
     candidates.clear();
@@ -306,7 +301,7 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     shared.candidates = candidates.data();
     shared.count = int(candidates.size());
     shared.next.store(1, std::memory_order_relaxed);
-    shared.best.store(-31999, std::memory_order_relaxed);
+    shared.best.store(-ROOT_BEST, std::memory_order_relaxed);
     shared.halt.store(false, std::memory_order_relaxed);
     shared.abandon.store(false, std::memory_order_relaxed);
     shared.stopped.store(false, std::memory_order_relaxed);
@@ -334,7 +329,7 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
       positions_evaluated += workers[w].evaluated;
       selective_depth = std::max(selective_depth, workers[w].deepest);
     }
-    selective_depth = std::max(selective_depth, deepest_level);
+    selective_depth = std::max(selective_depth, thread.deepest_level);
     shared.evaluated.store(positions_evaluated, std::memory_order_relaxed);
     workers[0].reported = positions_evaluated;
     bool measured = false;
@@ -365,10 +360,10 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
     if (3 * elapsed > limits.limit) break;
     if (stop) break;
   }
-  disarm_search_stop();
-  shared_root_bound = nullptr;
-  outcome.positions_stored = hashed_boards;
-  for (int w = 1; w <= started; ++w) outcome.positions_stored += worker_slots[w - 1].stored;
+  thread.end_search();
+  outcome.positions_stored = table.hashed_boards;
+  for (int w = 1; w <= started; ++w)
+    outcome.positions_stored += worker_slots[w - 1].table->hashed_boards;
   return outcome;
 }
 
@@ -393,7 +388,7 @@ bool make_worker_tables(int threads, int32_t entries) {
     Hash_table* replacement = w < wanted ? made[size_t(w - 1)] : nullptr;
     if (w < wanted && replacement == nullptr) continue;  // the table held serves
     delete slot.table;
-    slot = {replacement, 0};
+    slot = {replacement};
   }
   return true;
 }

@@ -8,6 +8,8 @@
 #include "board/board.h"
 #include "board/move.h"
 
+struct Hash_table;
+
 constexpr int64_t NO_TIME_LIMIT = INT64_MAX;  // a limit that never passes
 // A root value this close to a mate means the outcome is forced: deepening further changes
 // nothing, and the front-ends report it as a mate.
@@ -63,13 +65,14 @@ struct Search_outcome {
   int32_t positions_stored;  // entries stored in the tables of every worker since their clears
 };
 
-// Deepens over the root list (consumed) from depth 1 to limits.max_depth.  The first candidate
-// of the first iteration always finishes, so a searched move is always at hand.  With
-// limits.threads above 1 the calling thread and threads started for each iteration share out its
-// candidates, each worker with its own pools, killers and table (limits.clock is then called
+// Deepens over the root list (consumed) from depth 1 to limits.max_depth, the calling thread
+// probing and storing `table` (cleared from the third iteration on).  The first candidate of the
+// first iteration always finishes, so a searched move is always at hand.  With limits.threads
+// above 1 the calling thread and threads started for each iteration share out its candidates,
+// each worker with its own Search_thread, pools, killers and table (limits.clock is then called
 // from all of them); one thread searches exactly as the calling thread alone.  One search at a
-// time: the extra workers' tables belong to the module.
-Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits,
+// time: the extra workers' tables belong to the module, each as large as `table`.
+Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits, Hash_table& table,
                       Search_progress* progress);
 // Makes the tables of the extra workers of a search by `threads` workers ahead of the search,
 // each of `entries` entries, and gives back those of workers beyond them; the workers' tables

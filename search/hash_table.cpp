@@ -6,8 +6,6 @@
 
 #include "board/board.h"
 
-thread_local constinit int32_t hashed_boards = 0;
-
 Hash_table::Hash_table(int32_t count) {
   if (!build(count)) out_of_memory();
 }

@@ -23,6 +23,7 @@ struct Hash_table {
   uint32_t index_mask;               // 32767
   Hash_elem* entries;                // the block of all entries, owned
   int32_t entry_count;               // entries in the block
+  int32_t hashed_boards;             // entries stored since the table was built or last cleared
 
   // Empty buckets, all `count` entries on the free list; ends the program if memory fails.
   explicit Hash_table(int32_t count = HASH_ENTRIES);
@@ -49,4 +50,3 @@ Hash_table* try_new_hash_table(int32_t count);
 void rebuild_hash_table(int32_t count);
 
 extern Hash_table* hash_table;  // the one table, built before main runs
-extern thread_local constinit int32_t hashed_boards;  // entries this thread stored since a clear

@@ -12,37 +12,9 @@
 #include "search/hash_table.h"
 #include "movegen/killers.h"
 
-thread_local constinit int32_t best_values_store[MAX_LEVEL + 2] = {};  // per level, shifted by one
-thread_local constinit Search_stop search_stop = {nullptr, nullptr, STOP_INTERVAL, false};
-// Out of line for other modules: inlined, GCC 12's null check of the thread's entry under the
-// undefined-behaviour sanitizer reads stale flags and reports a null pointer that is not there.
-int32_t& best_values(int level) { return best_values_store[level + 1]; }
-
-thread_local constinit Hash_table* worker_table = nullptr;  // null: the program's hash_table
-thread_local constinit const std::atomic<int32_t>* shared_root_bound = nullptr;  // null: alone
-thread_local constinit int deepest_level = 0;
-
-// The table this thread's nodes probe and store.
-static Hash_table& search_table() { return worker_table != nullptr ? *worker_table : *hash_table; }
-
-void arm_search_stop(bool (*test)(void*), void* context) {
-  search_stop = {test, context, STOP_INTERVAL, false};
-}
-
-void disarm_search_stop() {
-  search_stop.test = nullptr;
-  search_stop.context = nullptr;
-}
-
-void poll_search_stop() {
-  search_stop.countdown = STOP_INTERVAL;
-  if (search_stop.test != nullptr && search_stop.test(search_stop.context))
-    search_stop.stopped = true;
-}
-
 // Values that open a node before any reply is searched.
-static constexpr int32_t NO_VALUE = 32000;   // the "last reply" value: beyond every real value
-static constexpr int32_t NO_BEST = 31999;    // the opening running best: beyond every mate value
+static constexpr int32_t NO_VALUE = 32000;     // the "last reply" value: beyond every real value
+static constexpr int32_t NO_BEST = ROOT_BEST;  // the opening running best: beyond every mate value
 
 // True when the position has already occurred twice in the game, so that entering it again
 // would be the third occurrence: a draw.
@@ -78,17 +50,19 @@ static Move_elem* keep_sorted_replies(Move_elem* replies, Move_elem* last_search
 //   level:     1 for the computer's candidate moves, 2 for the replies, ...;
 //   bound:     the caller's running best; a reply that crosses it ends this node (a candidate
 //              of a parallel search raises it as better root values come in);
-//   side:      the computer's side, whose values are maximised.
-int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int level, int32_t bound,
-                    int8_t side) {
+// and the computer's side, whose values are maximised, is the record's (six arguments, so that
+// all of them are passed in registers).
+static int32_t node(Search_thread& thread, const Board& parent, Move_elem& move, int max_depth,
+                    int level, int32_t bound) {
+  const int8_t side = thread.side;
   const int L = level;
   int D = max_depth < MAX_LEVEL ? max_depth : MAX_LEVEL;  // no setting can reach past the array
   bool extended = false;
 
   // 0. A search told to stop unwinds at once; the test is asked only now and then.
-  if (--search_stop.countdown <= 0) poll_search_stop();
-  if (search_stop.stopped) return 0;
-  if (L > deepest_level) deepest_level = L;
+  if (--thread.stop.countdown <= 0) thread.poll_stop();
+  if (thread.stop.stopped) return 0;
+  if (L > thread.deepest_level) thread.deepest_level = L;
 
   // 1. Copy and make: a private Board from the pool, so nothing is ever unmade.
   Board* position = new_board();
@@ -119,7 +93,7 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   //    whole subtree.
   if (L >= 3) {
     int32_t stored = 0;
-    if (search_table().hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
+    if (thread.table->hash_probe(position->hash_board, &stored, int16_t(L), bound, side)) {
       free_board(position);
       return stored;
     }
@@ -137,22 +111,22 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
       free_move_list(move.replies);
       move.replies = nullptr;
     }
-    killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
+    generator_state.killer_ply = (L == D - 1 || L >= KILLER_ROWS) ? 0 : L;
     replies = generate_moves(*position);
   }
 
   // 6. No reply: stalemate or mate.
   if (replies == nullptr) {
     const int32_t value = no_move_value(*position, side);
-    if (L >= 3) search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+    if (L >= 3) thread.table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
     free_board(position);
     return value;
   }
 
   // 7. Search the replies in order until one crosses the bound.  The running best s starts
   //    from the node two levels up, so the children are cut against the better of the two.
-  int32_t s = best_values(L - 2);
-  int32_t& level_best = best_values(L);
+  int32_t s = thread.best_values(L - 2);
+  int32_t& level_best = thread.best_values(L);
   Move_elem* best_reply = replies;
   Move_elem* last_searched = replies;
   Move_elem* reply = replies;
@@ -161,9 +135,9 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
     // Maximising: the computer's side chooses; a value above the bound is a refutation.
     level_best = -NO_BEST;
     int32_t v = -NO_VALUE;
-    while (reply != nullptr && v <= bound && !search_stop.stopped) {
-      v = search_node(*position, *reply, D, L + 1, s, side);
-      if (v > bound && killers_here) killer_update(L, *reply);
+    while (reply != nullptr && v <= bound && !thread.stop.stopped) {
+      v = node(thread, *position, *reply, D, L + 1, s);
+      if (v > bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v > s) {
         s = v;
@@ -179,9 +153,9 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
     // Minimising: the mirror image for the opponent.
     level_best = NO_BEST;
     int32_t v = NO_VALUE;
-    while (reply != nullptr && v >= bound && !search_stop.stopped) {
-      v = search_node(*position, *reply, D, L + 1, s, side);
-      if (v < bound && killers_here) killer_update(L, *reply);
+    while (reply != nullptr && v >= bound && !thread.stop.stopped) {
+      v = node(thread, *position, *reply, D, L + 1, s);
+      if (v < bound && killers_here) thread.killers.update(L, *reply);
       reply->value = v;
       if (v < s) {
         s = v;
@@ -195,11 +169,11 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
       // A candidate of a parallel search takes up a better root value found meanwhile by
       // another worker: the replies still to come are cut against it, and a candidate already
       // refuted by it ends here.
-      if (L == 1 && shared_root_bound != nullptr) {
-        const int32_t raised = shared_root_bound->load(std::memory_order_relaxed);
+      if (L == 1 && thread.shared_root_bound != nullptr) {
+        const int32_t raised = thread.shared_root_bound->load(std::memory_order_relaxed);
         if (raised > bound) {
           bound = raised;
-          best_values(0) = raised;
+          thread.best_values(0) = raised;
           if (s < bound) break;
         }
       }
@@ -218,10 +192,16 @@ int32_t search_node(const Board& parent, Move_elem& move, int max_depth, int lev
   }
 
   // 10. Store the value with the bound it was searched with (a stopped search's is no value).
-  if (L >= 3 && !search_stop.stopped)
-    search_table().hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
+  if (L >= 3 && !thread.stop.stopped)
+    thread.table->hash_store(position->hash_board, int16_t(value), int8_t(L), bound);
 
   // 11. The Board goes back to the pool on every path.
   free_board(position);
   return value;
+}
+
+int32_t search_node(Search_thread& thread, const Board& parent, Move_elem& move, int max_depth,
+                    int level, int32_t bound, int8_t side) {
+  thread.side = side;
+  return node(thread, parent, move, max_depth, level, bound);
 }

@@ -109,7 +109,7 @@ uint64_t pooled_perft(Board& board, int depth) {
 }
 
 TEST(Allocation, PerftAllocatesNothingAfterAWarmUp) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   for (const char* fen : positions) {
     Board board;
     ASSERT_TRUE(read_fen(fen, board));
@@ -123,7 +123,7 @@ TEST(Allocation, PerftAllocatesNothingAfterAWarmUp) {
 }
 
 TEST(Allocation, PooledSearchWalkAllocatesNothingAfterAWarmUp) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   ASSERT_NE(hash_table, nullptr);
   for (const char* fen : positions) {
     Board board;

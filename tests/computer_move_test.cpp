@@ -164,7 +164,7 @@ TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
   settings.total_time[WHITE] = 161;
   const std::string out = play(6);
   const std::string statistics = "Pos: " + std::to_string(positions_evaluated) +
-                                 " Hash: " + std::to_string(hashed_boards) +
+                                 " Hash: " + std::to_string(hash_table->hashed_boards) +
                                  " Depth: 2- Pos/sec: " + std::to_string(positions_evaluated) +
                                  " Time: 0 Tot time: 2m 41s\n";
   EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\n" + statistics + "Move #: 1  My move is ", 0), 0u)

@@ -426,7 +426,7 @@ void replay_from_initial_position(const std::string& text, const std::string& wh
     codes.emplace_back(code);
     at += 5;
   }
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* replies = generate_moves(board);
   const bool no_moves = replies == nullptr;
   free_move_list(replies);

@@ -60,7 +60,7 @@ void expect_same_board(const Board& a, const Board& b, const std::string& name) 
 
 // The moves generated on a Board, in their order, as "e2e4 g1f3 ...".
 std::string move_order(Board board) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   std::string text;
   for (Move_elem* m = moves; m != nullptr; m = m->next)
@@ -212,7 +212,7 @@ TEST(ReadFen, EnPassantSquareOnlyWhereAPawnHasJustPassed) {
       EXPECT_NE(why.find("en passant"), std::string::npos) << c.fen << ": " << why;
       continue;
     }
-    killer_ply = 0;
+    generator_state.killer_ply = 0;
     EXPECT_EQ(perft(board, 1), uint64_t(c.count)) << c.fen;
     // Written back with its en passant square.
     std::string fen = c.fen;
@@ -274,7 +274,7 @@ TEST(Generator, NoEnPassantCaptureOntoAnOccupiedSquare) {
     ASSERT_TRUE(read_fen(c.fen, board));
     board.en_passant[BLACK][4] = 1;  // "d7-d5 was just played"
 #ifdef NDEBUG
-    killer_ply = 0;
+    generator_state.killer_ply = 0;
     Move_elem* moves = generate_moves(board);
     int count = 0, onto_d6 = 0;
     for (Move_elem* m = moves; m != nullptr; m = m->next) {
@@ -290,7 +290,7 @@ TEST(Generator, NoEnPassantCaptureOntoAnOccupiedSquare) {
 #else
     EXPECT_DEATH(
         {
-          killer_ply = 0;
+          generator_state.killer_ply = 0;
           free_move_list(generate_moves(board));
         },
         "en passant")

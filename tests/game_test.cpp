@@ -487,7 +487,7 @@ TEST_F(Program, SelfPlayRunsToItsEndWithLegalMoves) {
   EXPECT_EQ(announced, half_moves);
 
   // The ending written is the ending of the replayed position.
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* replies = generate_moves(board);
   const bool no_moves = replies == nullptr;
   free_move_list(replies);

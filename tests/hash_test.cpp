@@ -150,7 +150,7 @@ TEST_F(HashTable, ConstructionLeavesEveryEntryFreeAndTheMasksSet) {
 TEST_F(HashTable, StoredValueIsFoundAndEntryGoesToItsBucket) {
   Hash_board key = initial_key(0);
   table->hash_store(key, -31998, 3, 100);
-  EXPECT_EQ(hashed_boards, 1);
+  EXPECT_EQ(table->hashed_boards, 1);
   ASSERT_NE(table->buckets[17057], nullptr);
   EXPECT_EQ(table->buckets[17057]->level, 3);
   EXPECT_EQ(table->buckets[17057]->bound, 100);
@@ -269,31 +269,31 @@ TEST_F(HashTable, NewestPassingEntryOfAPositionWins) {
   table->hash_store(key, 33, 3, -500);
   EXPECT_TRUE(table->hash_probe(key, &value, 5, 40, 0));
   EXPECT_EQ(value, 20);
-  EXPECT_EQ(hashed_boards, 4);
+  EXPECT_EQ(table->hashed_boards, 4);
 }
 
 TEST_F(HashTable, FullTableStoresNothingMoreUntilCleared) {
   Hash_board kept = initial_key(0);
   Hash_board late = initial_key(1);
   for (int i = 0; i < HASH_ENTRIES; ++i) table->hash_store(kept, int16_t(i % 1000), 3, 0);
-  EXPECT_EQ(hashed_boards, HASH_ENTRIES);
+  EXPECT_EQ(table->hashed_boards, HASH_ENTRIES);
   EXPECT_EQ(table->free_list, nullptr);
 
   table->hash_store(late, 5, 3, 0);
-  EXPECT_EQ(hashed_boards, HASH_ENTRIES);
+  EXPECT_EQ(table->hashed_boards, HASH_ENTRIES);
   int32_t value = -1;
   EXPECT_FALSE(table->hash_probe(late, &value, 3, 0, 1));
   EXPECT_TRUE(table->hash_probe(kept, &value, 3, 0, 0));  // what is stored still answers
   EXPECT_EQ(value, (HASH_ENTRIES - 1) % 1000);
 
   table->clear_hash_table();
-  EXPECT_EQ(hashed_boards, 0);
+  EXPECT_EQ(table->hashed_boards, 0);
   EXPECT_FALSE(table->hash_probe(kept, &value, 3, 0, 0));
   EXPECT_EQ(free_entries(), HASH_ENTRIES);
   EXPECT_EQ(stored_entries(), 0);
   // Every entry came back: the table fills to the same size again.
   for (int i = 0; i < HASH_ENTRIES; ++i) table->hash_store(late, 1, 3, 0);
-  EXPECT_EQ(hashed_boards, HASH_ENTRIES);
+  EXPECT_EQ(table->hashed_boards, HASH_ENTRIES);
   table->hash_store(kept, 1, 3, 0);
   EXPECT_FALSE(table->hash_probe(kept, &value, 3, 0, 0));
 }
@@ -305,7 +305,7 @@ TEST_F(HashTable, TablesOfOtherSizesHoldTheirCount) {
     EXPECT_EQ(other.entry_count, count);
     Hash_board key = initial_key(0);
     for (int32_t i = 0; i <= count; ++i) other.hash_store(key, 1, 3, 0);
-    EXPECT_EQ(hashed_boards, count);
+    EXPECT_EQ(other.hashed_boards, count);
     EXPECT_EQ(other.free_list, nullptr);
     other.clear_hash_table();
     int n = 0;
@@ -321,7 +321,7 @@ TEST_F(HashTable, TablesOfOtherSizesHoldTheirCount) {
 
 TEST_F(HashTable, ClearingAnEmptyTableLeavesItEmpty) {
   table->clear_hash_table();
-  EXPECT_EQ(hashed_boards, 0);
+  EXPECT_EQ(table->hashed_boards, 0);
   EXPECT_EQ(free_entries(), HASH_ENTRIES);
   EXPECT_EQ(stored_entries(), 0);
 }

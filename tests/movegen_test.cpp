@@ -30,7 +30,7 @@ std::string move_name(const Move_elem& move) { return square_name(move.from) + s
 
 // The generated list as move names, in list order; the list is freed.
 std::vector<std::string> generated(Board& board) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   std::vector<std::string> names;
   for (Move_elem* m = moves; m != nullptr; m = m->next) names.push_back(move_name(*m));
@@ -57,25 +57,26 @@ bool offers(Board& board, const char* move) { return generated_set(board).count(
 // records the move as a killer of that level first.
 int class_of(Board& board, const char* move, int killer_level = 0) {
   int16_t from = sq(move), to = sq(move + 2);
-  clear_killers();
+  Killer_table killers;
+  generator_state.killers = &killers;
   if (killer_level != 0) {
     Move_elem killer{from, to, 0, nullptr, nullptr};
-    killer_update(killer_level, killer);
+    killers.update(killer_level, killer);
   }
-  for (Move_elem*& head : priority_lists) head = nullptr;
-  opponent_mask = side_masks(board.side_to_move).opponent;
-  current_from = from;
-  killer_ply = killer_level;
+  for (Move_elem*& head : generator_state.priority_lists) head = nullptr;
+  generator_state.opponent_mask = side_masks(board.side_to_move).opponent;
+  generator_state.current_from = from;
+  generator_state.killer_ply = killer_level;
   add_move(board, from, to);
-  killer_ply = 0;
-  clear_killers();
+  generator_state.killer_ply = 0;
+  generator_state.killers = nullptr;
   int found = 0;
   for (int i = 0; i < 5; ++i)
-    if (priority_lists[i] != nullptr) {
+    if (generator_state.priority_lists[i] != nullptr) {
       EXPECT_EQ(found, 0) << "one move went into two classes";
       found = i + 1;
-      free_move_list(priority_lists[i]);
-      priority_lists[i] = nullptr;
+      free_move_list(generator_state.priority_lists[i]);
+      generator_state.priority_lists[i] = nullptr;
     }
   return found;
 }
@@ -210,18 +211,19 @@ TEST(PriorityClasses, EachKindOfMoveGoesToItsClass) {
     EXPECT_EQ(class_of(board, c.move), c.plain) << c.name;
     EXPECT_EQ(class_of(board, c.move, 3), c.killer) << c.name << " (killer)";
     // The killer test asks only the row of the current level.
-    clear_killers();
+    Killer_table killers;
     Move_elem killer{sq(c.move), sq(c.move + 2), 0, nullptr, nullptr};
-    killer_update(5, killer);
-    killer_ply = 3;
-    for (Move_elem*& head : priority_lists) head = nullptr;
-    opponent_mask = side_masks(board.side_to_move).opponent;
-    current_from = sq(c.move);
+    killers.update(5, killer);
+    generator_state.killers = &killers;
+    generator_state.killer_ply = 3;
+    for (Move_elem*& head : generator_state.priority_lists) head = nullptr;
+    generator_state.opponent_mask = side_masks(board.side_to_move).opponent;
+    generator_state.current_from = sq(c.move);
     add_move(board, sq(c.move), sq(c.move + 2));
-    killer_ply = 0;
-    clear_killers();
-    EXPECT_NE(priority_lists[c.plain - 1], nullptr) << c.name << " (killer of another level)";
-    for (Move_elem*& head : priority_lists) {
+    generator_state.killer_ply = 0;
+    generator_state.killers = nullptr;
+    EXPECT_NE(generator_state.priority_lists[c.plain - 1], nullptr) << c.name << " (killer of another level)";
+    for (Move_elem*& head : generator_state.priority_lists) {
       free_move_list(head);
       head = nullptr;
     }
@@ -231,13 +233,14 @@ TEST(PriorityClasses, EachKindOfMoveGoesToItsClass) {
 TEST(PriorityClasses, KillersComeFirstInTheirNewClass) {
   // Retreats are class 4, or class 2 as killers: ahead of the advancing (class 3) moves.
   Board board = from_fen("4k3/8/8/8/8/2N5/8/4K3 w - - 0 1");
-  clear_killers();
+  Killer_table killers;
   Move_elem killer{sq("c3"), sq("b1"), 0, nullptr, nullptr};
-  killer_update(2, killer);
-  killer_ply = 2;
+  killers.update(2, killer);
+  generator_state.killers = &killers;
+  generator_state.killer_ply = 2;
   Move_elem* moves = generate_moves(board);
-  killer_ply = 0;
-  clear_killers();
+  generator_state.killer_ply = 0;
+  generator_state.killers = nullptr;
   ASSERT_NE(moves, nullptr);
   EXPECT_EQ(move_name(*moves), "c3b1");
   free_move_list(moves);
@@ -428,7 +431,7 @@ TEST(Legality, NoLegalMoveGivesNull) {
            "k7/P7/K7/8/8/8/8/8 b - - 0 1",                                   // stalemate by a pawn
        }) {
     Board board = from_fen(fen);
-    killer_ply = 0;
+    generator_state.killer_ply = 0;
     EXPECT_EQ(generate_moves(board), nullptr) << fen;
   }
 }

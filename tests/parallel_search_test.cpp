@@ -66,7 +66,7 @@ Search_result search(const char* fen, const Search_limits& limits,
   hash_table->clear_hash_table();
   positions_evaluated = 0;
   Move_elem* candidates = computer_candidates(board);
-  Search_result result{deepen(board, candidates, limits, progress), {}, 0};
+  Search_result result{deepen(board, candidates, limits, *hash_table, progress), {}, 0};
   for (const Move_elem* move = result.outcome.root; move != nullptr; move = move->next)
     result.root.push_back({move->from, move->to, move->value});
   result.positions = positions_evaluated;
@@ -143,7 +143,7 @@ TEST(ParallelSearch, ChosenMoveIsLegal) {
   for (const char* fen : fens) {
     Board board = from_fen(fen);
     hash_table->clear_hash_table();
-    Turn_request request{nullptr, fixed_depth(4, kWorkers)};
+    Turn_request request{nullptr, fixed_depth(4, kWorkers), hash_table};
     const Turn_result result =
         choose_computer_move(board, computer_candidates(board), request, nullptr);
     EXPECT_TRUE(result.searched) << fen;

@@ -77,7 +77,7 @@ TEST_P(Perft, CountMatchesThePublishedNumber) {
   const Perft_row& row = GetParam();
   Board board;
   ASSERT_TRUE(read_fen(row.fen.c_str(), board));
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   EXPECT_EQ(perft(board, row.depth), row.nodes) << row.name << " depth " << row.depth;
 }
 
@@ -184,7 +184,7 @@ TEST(PerftTool, DividedCountsAgreeWithTheTableAndWithEachMove) {
 
     Board board;
     ASSERT_TRUE(read_fen(fen.c_str(), board));
-    killer_ply = 0;
+    generator_state.killer_ply = 0;
     std::set<std::string> expected;
     Move_elem* moves = generate_moves(board);
     for (Move_elem* move = moves; move != nullptr; move = move->next) {

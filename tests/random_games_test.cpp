@@ -64,7 +64,7 @@ class RandomGames : public testing::TestWithParam<Start> {};
 TEST_P(RandomGames, EveryPositionStaysSound) {
   const Start& start = GetParam();
   std::mt19937 random(12345u + unsigned(start.games) + unsigned(start.fen.size()));
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   for (int game = 0; game < start.games; ++game) {
     Board board;
     ASSERT_TRUE(read_fen(start.fen.c_str(), board));

@@ -188,7 +188,7 @@ TEST(San, RoundTripsOverRandomPositions) {
     for (int game = 0; game < 30; ++game) {
       Board board = from_fen(fen);
       for (int ply = 0; ply < 80; ++ply) {
-        killer_ply = 0;
+        generator_state.killer_ply = 0;
         Move_elem* moves = generate_moves(board);
         if (moves == nullptr) break;
         ++positions;

@@ -34,13 +34,14 @@ using test_support::fixture_from_fen;
 using test_support::from_fen;
 using test_support::sq;
 
+// The record of the tests' search thread.
+Search_thread search_thread;
+
 // The state computer_move sets up before an iteration.
 void fresh_search() {
   hash_table->clear_hash_table();
-  clear_killers();
-  killer_ply = 0;
-  best_values(-1) = 31999;
-  best_values(0) = -31999;
+  search_thread.begin_search(*hash_table);
+  generator_state.killer_ply = 0;
   positions_evaluated = 0;
 }
 
@@ -74,18 +75,16 @@ void drop_replies(Move_elem& move) {
 
 // One iteration over all root moves, as the computer runs it; returns the best value.
 int32_t search_root(const Board& board, int depth) {
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Board root_board = board;
   Move_elem* root = generate_moves(root_board);
-  clear_killers();
-  best_values(-1) = 31999;
-  best_values(0) = -31999;
+  search_thread.begin_iteration();
   int32_t best = -31999;
   for (Move_elem* move = root; move != nullptr; move = move->next) {
-    const int32_t v = search_node(board, *move, depth, 1, best, board.side_to_move);
+    const int32_t v = search_node(search_thread, board, *move, depth, 1, best, board.side_to_move);
     if (v > best) {
       best = v;
-      best_values(0) = v;
+      search_thread.best_values(0) = v;
     }
   }
   for (Move_elem* move = root; move != nullptr; move = move->next) drop_replies(*move);
@@ -106,11 +105,11 @@ TEST(SearchHorizon, QuietMoveIsEvaluatedAndCheckIsSearchedDeeper) {
 
   // A quiet move at depth 1 is the static value of the position it reaches: one evaluation.
   Move_elem quiet = plain_move("g1", "f1");
-  EXPECT_EQ(search_node(board, quiet, 1, 1, -31999, WHITE), evaluate_position(after(board, quiet), WHITE));
+  EXPECT_EQ(search_node(search_thread, board, quiet, 1, 1, -31999, WHITE), evaluate_position(after(board, quiet), WHITE));
 
   // The mating check is extended past the horizon, where the reply list is empty: mate.
   Move_elem mate = plain_move("a1", "a8");
-  EXPECT_EQ(search_node(board, mate, 1, 1, -31999, WHITE), MATE_VALUE);
+  EXPECT_EQ(search_node(search_thread, board, mate, 1, 1, -31999, WHITE), MATE_VALUE);
   EXPECT_EQ(mate.replies, nullptr);  // an extended candidate keeps no replies
 }
 
@@ -133,7 +132,7 @@ TEST(SearchTerminal, MateAndStalemateValues) {
     const Board board = fixture_from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
-    EXPECT_EQ(search_node(board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
+    EXPECT_EQ(search_node(search_thread, board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
     drop_replies(move);
   }
 }
@@ -146,7 +145,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     Board board = from_fen("4k3/8/8/3q4/8/8/3Q4/4K3 w - - 0 1");
     Move_elem capture = plain_move("d2", "d5");
     fresh_search();
-    EXPECT_GT(search_node(board, capture, 1, 1, -31999, WHITE), 500);
+    EXPECT_GT(search_node(search_thread, board, capture, 1, 1, -31999, WHITE), 500);
 
     Game_history history;
     history.position_history.push_back(code_of(after(board, capture)));
@@ -154,7 +153,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     std::snprintf(seen.code, sizeof seen.code, "%s", history.position_history[1].c_str());
     board.two_rep_list = &seen;
     fresh_search();
-    EXPECT_EQ(search_node(board, capture, 1, 1, -31999, WHITE), 0);
+    EXPECT_EQ(search_node(search_thread, board, capture, 1, 1, -31999, WHITE), 0);
   }
 
   // Level 2: the reply that wins our queen leads to a position seen twice, so it is worth 0.
@@ -164,7 +163,7 @@ TEST(SearchRepetition, PositionSeenTwiceIsADrawAtLevelsOneAndTwo) {
     const Move_elem win_queen = plain_move("d8", "d4");
     auto value_of_queen_capture = [&]() {
       fresh_search();
-      search_node(board, move, 2, 1, -31999, WHITE);
+      search_node(search_thread, board, move, 2, 1, -31999, WHITE);
       int32_t value = 12345;
       for (const Reply& r : list_of(move.replies))
         if (r.from == win_queen.from && r.to == win_queen.to) value = r.value;
@@ -200,7 +199,7 @@ struct Reply_setup {
 Reply_setup reply_setup(int side) {
   Reply_setup s{from_fen(QUIET), plain_move("d2", "d3"), {}};
   Board next = after(s.board, s.move);
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* replies = generate_moves(next);
   for (const Move_elem* r = replies; r != nullptr; r = r->next) {
     const Board reached = after(next, *r);
@@ -244,16 +243,16 @@ TEST(SearchCutoff, MaximisingNodeStopsOnlyWhenAReplyExceedsTheBound) {
 
   // Bound one below reply k: it stops right after reply k and returns its value.
   fresh_search();
-  best_values(-1) = -31999;
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, record - 1, BLACK), record);
+  search_thread.best_values(-1) = -31999;
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, record - 1, BLACK), record);
   EXPECT_EQ(positions_evaluated, int32_t(k + 1));
   expect_kept_list(s, k + 1);
   drop_replies(s.move);
 
   // Bound equal to reply k: that reply does not stop the node.
   fresh_search();
-  best_values(-1) = -31999;
-  const int32_t value = search_node(s.board, s.move, 2, 1, record, BLACK);
+  search_thread.best_values(-1) = -31999;
+  const int32_t value = search_node(search_thread, s.board, s.move, 2, 1, record, BLACK);
   EXPECT_GT(positions_evaluated, int32_t(k + 1));
   EXPECT_GE(value, record);
   drop_replies(s.move);
@@ -267,7 +266,7 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
   fresh_search();
   int32_t lowest = 32000;
   for (const Reply& r : s.generated) lowest = std::min(lowest, r.value);
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, -31999, WHITE), lowest);
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, -31999, WHITE), lowest);
   EXPECT_EQ(positions_evaluated, int32_t(s.generated.size()));
   expect_kept_list(s, s.generated.size());
   EXPECT_EQ(s.move.replies->value, lowest);
@@ -279,7 +278,7 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
   while (j < s.generated.size() && s.generated[j].value >= s.generated[j - 1].value) ++j;
   ASSERT_LT(j, s.generated.size() - 1);
   fresh_search();
-  EXPECT_EQ(search_node(s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE), s.generated[j].value);
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE), s.generated[j].value);
   EXPECT_EQ(positions_evaluated, int32_t(j + 1));
   expect_kept_list(s, j + 1);
   drop_replies(s.move);
@@ -288,10 +287,10 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
 TEST(SearchCutoff, DeeperIterationReusesAndResortsTheKeptReplies) {
   Reply_setup s = reply_setup(WHITE);
   fresh_search();
-  search_node(s.board, s.move, 2, 1, -31999, WHITE);
+  search_node(search_thread, s.board, s.move, 2, 1, -31999, WHITE);
   const size_t kept = list_of(s.move.replies).size();
   fresh_search();
-  search_node(s.board, s.move, 3, 1, -31999, WHITE);
+  search_node(search_thread, s.board, s.move, 3, 1, -31999, WHITE);
   const std::vector<Reply> resorted = list_of(s.move.replies);
   ASSERT_EQ(resorted.size(), kept);  // the same records, none lost or added
   for (size_t i = 1; i < resorted.size(); ++i) EXPECT_LE(resorted[i - 1].value, resorted[i].value);
@@ -304,61 +303,61 @@ namespace {
 Move_elem killer_move(int key) { return Move_elem{int16_t(key / 256), int16_t(key % 256), 0, nullptr, nullptr}; }
 std::vector<int> row_keys(int level) {
   std::vector<int> keys;
-  for (int i = 0; i < killer_table.rows[level].count; ++i) keys.push_back(killer_table.rows[level].entries[i].key);
+  for (int i = 0; i < search_thread.killers.rows[level].count; ++i) keys.push_back(search_thread.killers.rows[level].entries[i].key);
   return keys;
 }
 }  // namespace
 
 TEST(Killers, OrderedByHitsWithTheOlderEntryAheadOnATie) {
-  clear_killers();
+  search_thread.killers.clear();
   const int a = 26 * 256 + 27, b = 38 * 256 + 39, c = 50 * 256 + 51;
-  killer_update(3, killer_move(a));
-  killer_update(3, killer_move(a));  // a: 2
-  killer_update(3, killer_move(b));  // b: 1, one behind a
-  killer_update(3, killer_move(b));  // b: 2, level with a: stays behind
+  search_thread.killers.update(3, killer_move(a));
+  search_thread.killers.update(3, killer_move(a));  // a: 2
+  search_thread.killers.update(3, killer_move(b));  // b: 1, one behind a
+  search_thread.killers.update(3, killer_move(b));  // b: 2, level with a: stays behind
   EXPECT_EQ(row_keys(3), (std::vector<int>{a, b}));
-  killer_update(3, killer_move(b));  // b: 3, passes a
+  search_thread.killers.update(3, killer_move(b));  // b: 3, passes a
   EXPECT_EQ(row_keys(3), (std::vector<int>{b, a}));
-  killer_update(3, killer_move(c));
-  killer_update(3, killer_move(c));
-  killer_update(3, killer_move(c));  // c: 3, level with b: passes a (2) only
+  search_thread.killers.update(3, killer_move(c));
+  search_thread.killers.update(3, killer_move(c));
+  search_thread.killers.update(3, killer_move(c));  // c: 3, level with b: passes a (2) only
   EXPECT_EQ(row_keys(3), (std::vector<int>{b, c, a}));
-  EXPECT_EQ(killer_table.rows[3].entries[1].hits, 3);
+  EXPECT_EQ(search_thread.killers.rows[3].entries[1].hits, 3);
   EXPECT_TRUE(row_keys(4).empty());  // rows are per level
 }
 
 TEST(Killers, FullRowTakesNoNewMoveAndOnlyTheTopFiveCount) {
-  clear_killers();
+  search_thread.killers.clear();
   // Eleven different moves with 11, 10, ..., 1 hits.
   for (int m = 0; m < 11; ++m)
-    for (int hit = 0; hit < 11 - m; ++hit) killer_update(5, killer_move((26 + m) * 256 + 40));
-  EXPECT_EQ(killer_table.rows[5].count, KILLER_ENTRIES);
+    for (int hit = 0; hit < 11 - m; ++hit) search_thread.killers.update(5, killer_move((26 + m) * 256 + 40));
+  EXPECT_EQ(search_thread.killers.rows[5].count, KILLER_ENTRIES);
   for (int m = 0; m < 11; ++m) {
     const int16_t from = int16_t(26 + m);
-    EXPECT_EQ(is_killer(5, from, 40), m < 5) << m;
-    EXPECT_FALSE(is_killer(6, from, 40));
+    EXPECT_EQ(search_thread.killers.is_killer(5, from, 40), m < 5) << m;
+    EXPECT_FALSE(search_thread.killers.is_killer(6, from, 40));
   }
   bool eleventh_recorded = false;
   for (int key : row_keys(5)) eleventh_recorded |= key == (26 + 10) * 256 + 40;
   EXPECT_FALSE(eleventh_recorded);
 
   // A row with fewer than five entries answers for all of them.
-  killer_update(7, killer_move(30 * 256 + 31));
-  EXPECT_TRUE(is_killer(7, 30, 31));
+  search_thread.killers.update(7, killer_move(30 * 256 + 31));
+  EXPECT_TRUE(search_thread.killers.is_killer(7, 30, 31));
 
-  clear_killers();
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(killer_table.rows[level].count, 0);
-  EXPECT_FALSE(is_killer(5, 26, 40));
+  search_thread.killers.clear();
+  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
+  EXPECT_FALSE(search_thread.killers.is_killer(5, 26, 40));
 }
 
 TEST(Killers, LevelsWithoutARowRecordNothing) {
-  clear_killers();
+  search_thread.killers.clear();
   const Move_elem move = killer_move(26 * 256 + 27);
   for (int level : {0, KILLER_ROWS, KILLER_ROWS + 5, -1}) {
-    killer_update(level, move);
-    EXPECT_FALSE(is_killer(level, 26, 27)) << level;
+    search_thread.killers.update(level, move);
+    EXPECT_FALSE(search_thread.killers.is_killer(level, 26, 27)) << level;
   }
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(killer_table.rows[level].count, 0);
+  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
 }
 
 TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
@@ -370,9 +369,9 @@ TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
   for (int level = 0; level < KILLER_ROWS; ++level) {
     const bool allowed = level >= 3 && level <= depth - 2;
     if (allowed) {
-      some_recorded |= killer_table.rows[level].count > 0;
+      some_recorded |= search_thread.killers.rows[level].count > 0;
     } else {
-      EXPECT_EQ(killer_table.rows[level].count, 0) << level;
+      EXPECT_EQ(search_thread.killers.rows[level].count, 0) << level;
     }
   }
   EXPECT_TRUE(some_recorded);
@@ -385,18 +384,18 @@ TEST(SearchDepthBound, NoExtensionPastTheDeepestLevel) {
 
   // One level short of the deepest, the mating check is still extended and found.
   fresh_search();
-  best_values(MAX_LEVEL - 3) = 31999;
+  search_thread.best_values(MAX_LEVEL - 3) = 31999;
   Move_elem mate = plain_move("a1", "a8");
-  EXPECT_EQ(search_node(board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE), MATE_VALUE);
+  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE), MATE_VALUE);
 
   // At the deepest level it is evaluated like a quiet move.
   fresh_search();
-  EXPECT_EQ(search_node(board, mate, MAX_LEVEL, MAX_LEVEL, -31999, WHITE),
+  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL, MAX_LEVEL, -31999, WHITE),
             evaluate_position(after(board, mate), WHITE));
 
   // A depth beyond every setting is held at the deepest level.
   fresh_search();
-  EXPECT_EQ(search_node(board, mate, 1000, MAX_LEVEL, -31999, WHITE),
+  EXPECT_EQ(search_node(search_thread, board, mate, 1000, MAX_LEVEL, -31999, WHITE),
             evaluate_position(after(board, mate), WHITE));
 }
 
@@ -406,14 +405,14 @@ TEST(SearchDepthBound, LongChainsOfChecksStayInsideBestValues) {
   constexpr int32_t untouched = 77777;
   // The deepest level whose running best a search entered at `level` with `depth` wrote.
   auto deepest_level_reached = [&](int level, int depth, int32_t* value) {
-    for (int32_t& v : best_values_store) v = untouched;
+    for (int32_t& v : search_thread.best_values_store) v = untouched;
     fresh_search();
-    for (int l = -1; l < level; ++l) best_values(l) = (l % 2 != 0) ? 31999 : -31999;
+    for (int l = -1; l < level; ++l) search_thread.best_values(l) = (l % 2 != 0) ? 31999 : -31999;
     Move_elem move = plain_move("f5", "e5");
-    *value = search_node(board, move, depth, level, -31999, WHITE);
+    *value = search_node(search_thread, board, move, depth, level, -31999, WHITE);
     int deepest = -1;
     for (int l = level; l <= MAX_LEVEL; ++l)
-      if (best_values(l) != untouched) deepest = l;
+      if (search_thread.best_values(l) != untouched) deepest = l;
     return deepest;
   };
 
@@ -461,13 +460,13 @@ TEST(SearchStop, AStopBeforeTheStartStillLeavesASearchedMove) {
   // is searched whole all the same, so a move is at hand; the stop then fires at the search's
   // next look at it, well within two intervals of nodes.
   Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* root = generate_moves(board);
   const std::atomic<bool> stop{true};
   Search_limits limits = unlimited(20);
   limits.stop = &stop;
   fresh_search();
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_TRUE(outcome.cut_short);
   ASSERT_NE(outcome.root, nullptr);
@@ -480,12 +479,12 @@ TEST(SearchStop, AnAbandonedCandidateIsNeverKept) {
   // A node limit that passes in the middle of a deep iteration: every move left in the list
   // carries a value of a finished search, the list is sorted, and the search does not run on.
   Board board = from_fen("r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1");
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* root = generate_moves(board);
   Search_limits limits = unlimited(8);
   limits.node_limit = 300000;
   fresh_search();
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_TRUE(outcome.cut_short);
   EXPECT_LT(positions_evaluated, 300000 + 2 * STOP_INTERVAL);

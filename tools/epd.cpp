@@ -23,7 +23,6 @@
 #include "board/board.h"
 #include "board/platform.h"
 #include "game/computer_turn.h"
-#include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "movegen/san.h"
 #include "search/alpha_beta.h"
@@ -190,7 +189,6 @@ int main(int argc, char** argv) {
       continue;
     }
     hash_table->clear_hash_table();
-    clear_killers();
     seed_random(1);
     const int64_t start = milliseconds();
     // The whole time may go to the search: iterations begin until the hard limit stops one.
@@ -204,7 +202,7 @@ int main(int argc, char** argv) {
                                .stop = nullptr,
                                .threads = 1};
     const Turn_result result =
-        choose_computer_move(board, candidates, Turn_request{nullptr, limits}, nullptr);
+        choose_computer_move(board, candidates, Turn_request{nullptr, limits, hash_table}, nullptr);
     ++searched;
     const bool ok = epd_solved(record, result.from, result.to);
     if (ok) ++solved;

@@ -248,7 +248,7 @@ std::string figures(const Entry& entry) {
 // Whether the move is among the legal moves of the side to move.
 bool is_legal(const Board& board, int16_t from, int16_t to) {
   Board copy = board;
-  killer_ply = 0;
+  generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(copy);
   bool found = false;
   for (Move_elem* m = moves; m != nullptr; m = m->next)

@@ -6,7 +6,6 @@
 #include "eval/evaluate.h"
 #include "game/computer_turn.h"
 #include "movegen/fen.h"
-#include "movegen/killers.h"
 #include "search/alpha_beta.h"
 #include "search/deepen.h"
 #include "search/hash_table.h"
@@ -38,7 +37,6 @@ int64_t bench_clock() {
 
 int64_t classic_bench_search(Board& board) {
   hash_table->clear_hash_table();
-  clear_killers();
   Move_elem* root = computer_candidates(board);
   if (root == nullptr) return 0;
   Search_limits limits{};
@@ -50,7 +48,7 @@ int64_t classic_bench_search(Board& board) {
   limits.stop = nullptr;
   limits.threads = 1;
   positions_evaluated = 0;
-  const Search_outcome outcome = deepen(board, root, limits, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
   free_root_list(outcome.root);
   return positions_evaluated;
 }
@@ -88,7 +86,6 @@ Bench_result run_bench() {
   hash_table = held;
   delete own;
   hash_table->clear_hash_table();
-  clear_killers();
   result.ran = true;
   return result;
 }

@@ -27,7 +27,6 @@
 #include "library/library_location.h"
 #include "library/opening_library.h"
 #include "movegen/fen.h"
-#include "movegen/killers.h"
 #include "movegen/move_list.h"
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
@@ -216,11 +215,10 @@ bool multi_pv_set(const Option_value& value) {
   return true;
 }
 
-// Clear Hash: both searches' tables and the killers emptied.
+// Clear Hash: both searches' tables emptied (every search starts with killers of its own).
 bool clear_hash_pressed(const Option_value&) {
   strong_table.clear();
   hash_table->clear_hash_table();
-  clear_killers();
   return true;
 }
 
@@ -441,7 +439,7 @@ class Uci_progress final : public Search_progress {
     text += std::to_string(positions_ * 1000 / (time > 0 ? time : 1));
     // The search thread's table: its entries stored since it was last cleared.
     text += " hashfull ";
-    text += std::to_string(int64_t(hashed_boards) * 1000 / hash_table->entry_count);
+    text += std::to_string(int64_t(hash_table->hashed_boards) * 1000 / hash_table->entry_count);
     text += " time ";
     text += std::to_string(time > 0 ? time : 0);
     text += " pv ";
@@ -654,10 +652,10 @@ void search_thread(Program& program, Search_request request) {
       root = kept_root_moves(program.game_board, root, request.root_moves);
     // The table and killers start empty, as for every move of the console's computer.
     hash_table->clear_hash_table();
-    clear_killers();
     Uci_progress progress(program.game_board, request.start);
-    const Turn_result result =
-        choose_computer_move(program.game_board, root, request.turn, &progress);
+    Turn_request turn = request.turn;
+    turn.table = hash_table;
+    const Turn_result result = choose_computer_move(program.game_board, root, turn, &progress);
     progress.move_chosen(result);
     best = uci_move_text(program.game_board, result.from, result.to);
     if (result.reply_from != 0) {
@@ -906,7 +904,6 @@ void run_uci(Program& program, std::istream& in) {
       start_uci_game(program);
       strong_table.clear();
       hash_table->clear_hash_table();
-      clear_killers();
       seed_choices();
     } else if (command == "d") {
       show_board(program);
