@@ -5,6 +5,7 @@
 // does not come down (one candidate taking most of an iteration) shows, and the processor time
 // of all threads over the wall time: below the number of workers, they did not all have a core
 // to themselves (other programs on the machine) or waited for the others at an iteration's end.
+#include <memory>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -20,6 +21,9 @@
 #include "search/hash_table.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 
 constexpr int kDepth = 8;
 
@@ -61,7 +65,7 @@ int64_t search_to_depth(const char* fen, int threads) {
   Turn_request request{};
   request.limits = {kDepth,        no_time_passes, 0,       NO_TIME_LIMIT, NO_TIME_LIMIT,
                     NO_TIME_LIMIT, INT64_MAX,      nullptr, threads};
-  request.table = hash_table;
+  request.table = hash_table.get();
   return choose_computer_move(board, computer_candidates(board), request, nullptr)
       .positions_evaluated;
 }

@@ -54,12 +54,12 @@ int64_t search_case(const Search_case& c, std::ostream& sink) {
     std::exit(1);
   }
   settings.time_left[game_board.side_to_move] = 1000000000;
-  hash_table->clear_hash_table();
+  program.hash_table->clear_hash_table();
   std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
   int32_t game_over = 0;
   computer_move(program, c.depth, &game_over);
   std::cout.rdbuf(saved);
-  hash_table->clear_hash_table();
+  program.hash_table->clear_hash_table();
   return positions_evaluated;
 }
 
@@ -92,12 +92,12 @@ void BM_DefaultControlMove(benchmark::State& state) {
     reset_game(program);
     settings.use_library = false;
     settings.print_board_before_move = false;
-    hash_table->clear_hash_table();
+    program.hash_table->clear_hash_table();
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     int32_t game_over = 0;
     computer_move(program, 20, &game_over);
     std::cout.rdbuf(saved);
-    hash_table->clear_hash_table();
+    program.hash_table->clear_hash_table();
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

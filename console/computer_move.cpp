@@ -11,7 +11,6 @@
 #include "console/game_end.h"
 #include "game/computer_turn.h"
 #include "game/program.h"
-#include "search/hash_table.h"
 
 // A square as the user sees it: capital file letter and rank digit, as in E2.
 static void print_square(int16_t square) {
@@ -122,7 +121,7 @@ void computer_move(Program& program, int max_depth_setting, int32_t* game_over) 
   request.limits.hard_limit = hard_time_limit(settings, side, time) * 1000;
   request.limits.node_limit = INT64_MAX;
   request.limits.stop = nullptr;
-  request.table = hash_table;
+  request.table = program.hash_table.get();
   Console_progress progress(settings.fischer_mode);
   const Turn_result result = choose_computer_move(board, root, request, &progress);
   if (result.searched) settings.move_depth = result.cut_short ? -result.depth : result.depth;

@@ -21,7 +21,6 @@
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "console/computer_move.h"
-#include "search/hash_table.h"
 
 // The longest word the move prompt takes; a longer one is bad input.
 static constexpr size_t MAX_WORD = 51;
@@ -46,7 +45,7 @@ void play_game(Program& program) {
     int moved;
     if (side == settings.computer_color || settings.self_play) {
       computer_move(program, settings.max_depth[side], &game_over);
-      hash_table->clear_hash_table();
+      program.hash_table->clear_hash_table();
       moved = board.side_to_move != side;  // nothing is played in a set-up position without moves
     } else {
       user_move(program, &game_over);

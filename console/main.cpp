@@ -1,14 +1,15 @@
 // The console program.  Its objects are defined together here so that they come into being in
 // this order before main runs: the program record with its opening library first (the library's
-// loading is the program's first output), then the transposition table and the move-list file.
+// loading is the program's first output), then the record's transposition table and the move-list
+// file.
 // The killer table is constant-initialised (movegen/killers.cpp), so it is empty before all of
 // them.  main puts the starting position and default settings in place and runs the main menu
 // until Quit.
 //
 // The game reads openlibr.bok from the working directory, else the installed library.  The
 // programs built from the console's layer without this entry point (the tests, the benchmarks,
-// the fuzz programs) take the table and the move-list file from console/globals.cpp instead and
-// make program records of their own.
+// the fuzz programs) take the move-list file from console/globals.cpp instead and make program
+// records and tables of their own.
 #include <fstream>
 #include <iostream>  // sets up the console streams here, ahead of the objects below
 #include <new>
@@ -27,8 +28,9 @@ static const std::new_handler previous_new_handler = std::set_new_handler(out_of
 static Program program;  // its library is empty until the line below fills it
 [[maybe_unused]] static const int library_loaded =
     load_start_up_library(program.opening_library, true);
-Hash_table* hash_table = new_hash_table();  // 32768 buckets, 100000 free entries
-std::filebuf move_list_file;                // closed until a game opens it
+// 32768 buckets, 100000 free entries; built after the library, so that its loading shows first
+[[maybe_unused]] static const bool table_built = (program.hash_table.reset(new_hash_table()), true);
+std::filebuf move_list_file;  // closed until a game opens it
 
 int main() {
   reset_game(program);

@@ -111,7 +111,7 @@ void reset_console() {
   settings.move_start = 0;
   settings.move_time = 0;
   settings.move_depth = 0;
-  hash_table->clear_hash_table();
+  program.hash_table->clear_hash_table();
 }
 
 // Fails when the text holds one of the console's reports of a corrupt Board.

@@ -5,6 +5,7 @@
 //   (200 per unit, at least 200).
 // The choice must be a legal move of the position, the Board must be as it was, and the move
 // must leave a sound Board.
+#include <memory>
 #include <cstring>
 
 #include "board/make_move.h"
@@ -15,6 +16,9 @@
 #include "search/hash_table.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 
 int64_t still_clock() { return 0; }  // no time passes: only depth and positions limit the search
 
@@ -40,7 +44,7 @@ int run_search(const uint8_t* data, size_t size) {
   request.limits.hard_limit = NO_TIME_LIMIT;
   request.limits.node_limit = positions;
   request.limits.stop = nullptr;
-  request.table = hash_table;
+  request.table = hash_table.get();
   const Board before = board;
   const Turn_result result = choose_computer_move(board, candidates, request, nullptr);
   fuzz::check(std::memcmp(&before, &board, sizeof board) == 0, "the search changed the Board");

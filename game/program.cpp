@@ -19,4 +19,7 @@ void reset_game(Program& program) {
   program.history.position_history.emplace_back(code);
   // 5. A new sequence of library choices for every game.
   seed_random(static_cast<unsigned>(wall_clock_seconds()));
+  // 6. A record that has no table yet gets one of the console's size (the console builds its
+  // own before, right after its library is read).
+  if (program.hash_table == nullptr) program.hash_table.reset(new_hash_table());
 }

@@ -56,12 +56,6 @@ Hash_table* try_new_hash_table(int32_t count) {
   return table;
 }
 
-void rebuild_hash_table(int32_t count) {
-  delete hash_table;
-  hash_table = nullptr;
-  hash_table = new_hash_table(count);
-}
-
 bool same_position(const Hash_elem& entry, const Hash_board& key) {
   return entry.key.side == key.side &&
          std::memcmp(entry.key.words, key.words, sizeof key.words) == 0;

@@ -46,7 +46,3 @@ bool same_position(const Hash_elem& entry, const Hash_board& key);
 Hash_table* new_hash_table(int32_t count = HASH_ENTRIES);
 // The same, but null when memory for it cannot be had; the program goes on either way.
 Hash_table* try_new_hash_table(int32_t count);
-// Replaces the one table by an empty one of `count` entries (the old one is released first).
-void rebuild_hash_table(int32_t count);
-
-extern Hash_table* hash_table;  // the one table, built before main runs

@@ -1,5 +1,6 @@
 // The hot paths allocate nothing once the pools have grown: operator new is counted over perft
 // runs that follow a warm-up run of the same work.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include "tools/perft_count.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 long allocations = 0;  // calls of any form of operator new in this program
 
 void* counted_allocation(std::size_t size) {

@@ -34,7 +34,7 @@ class ComputerMove : public ::testing::Test {
     seed_random(7);
     settings.use_library = false;
     settings.print_board_before_move = false;
-    hash_table->clear_hash_table();
+    program.hash_table->clear_hash_table();
   }
   void TearDown() override {
     set_test_clock(-1);
@@ -164,7 +164,7 @@ TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
   settings.total_time[WHITE] = 161;
   const std::string out = play(6);
   const std::string statistics = "Pos: " + std::to_string(positions_evaluated) +
-                                 " Hash: " + std::to_string(hash_table->hashed_boards) +
+                                 " Hash: " + std::to_string(program.hash_table->hashed_boards) +
                                  " Depth: 2- Pos/sec: " + std::to_string(positions_evaluated) +
                                  " Time: 0 Tot time: 2m 41s\n";
   EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\n" + statistics + "Move #: 1  My move is ", 0), 0u)

@@ -1,5 +1,6 @@
 // Hash board and hash table: nibble layout, bucket numbers, store and probe with their level and
 // bound rules, exhaustion of the free list and clearing.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +11,14 @@
 #include "board/board.h"
 #include "board/squares.h"
 #include "board/hash_board.h"
+#include "game/program.h"
 #include "search/hash_table.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 
 using test_support::sq;
 
@@ -142,7 +147,7 @@ TEST_F(HashTable, ConstructionLeavesEveryEntryFreeAndTheMasksSet) {
   int n = 0;
   for (Hash_elem* e = fresh->free_list; e != nullptr; e = e->next) ++n;
   EXPECT_EQ(n, HASH_ENTRIES);
-  // The global table is built the same way before the tests run.
+  // This file's table is built the same way before the tests run.
   ASSERT_NE(hash_table, nullptr);
   EXPECT_EQ(hash_table->index_mask, 32767u);
 }
@@ -298,7 +303,7 @@ TEST_F(HashTable, FullTableStoresNothingMoreUntilCleared) {
   EXPECT_FALSE(table->hash_probe(kept, &value, 3, 0, 0));
 }
 
-// A table of another size holds exactly that many entries, and a rebuilt global table too.
+// A table of another size holds exactly that many entries, and a program record's table too.
 TEST_F(HashTable, TablesOfOtherSizesHoldTheirCount) {
   for (int32_t count : {1, 1000, 250000}) {
     Hash_table other(count);
@@ -312,11 +317,16 @@ TEST_F(HashTable, TablesOfOtherSizesHoldTheirCount) {
     for (Hash_elem* e = other.free_list; e != nullptr; e = e->next) ++n;
     EXPECT_EQ(n, count);
   }
-  rebuild_hash_table(2000);
-  EXPECT_NE(hash_table, nullptr);
-  EXPECT_EQ(hash_table->entry_count, 2000);
-  rebuild_hash_table(HASH_ENTRIES);
-  EXPECT_EQ(hash_table->entry_count, HASH_ENTRIES);
+  // A program record's table: one of another size is kept by a new game; a record without one
+  // gets the console's.
+  Program resized;
+  resized.hash_table.reset(new_hash_table(2000));
+  reset_game(resized);
+  EXPECT_EQ(resized.hash_table->entry_count, 2000);
+  Program fresh_record;
+  reset_game(fresh_record);
+  ASSERT_NE(fresh_record.hash_table, nullptr);
+  EXPECT_EQ(fresh_record.hash_table->entry_count, HASH_ENTRIES);
 }
 
 TEST_F(HashTable, ClearingAnEmptyTableLeavesItEmpty) {

@@ -2,6 +2,7 @@
 // depth is the lone search's where the best value is unique, the stop flag, the node limit, the
 // hard limit and the allotment end the search as they do for one worker, and the pool records of
 // a thread that ended serve the next thread that needs them.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,6 +24,9 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 
 using test_support::from_fen;
 
@@ -143,7 +147,7 @@ TEST(ParallelSearch, ChosenMoveIsLegal) {
   for (const char* fen : fens) {
     Board board = from_fen(fen);
     hash_table->clear_hash_table();
-    Turn_request request{nullptr, fixed_depth(4, kWorkers), hash_table};
+    Turn_request request{nullptr, fixed_depth(4, kWorkers), hash_table.get()};
     const Turn_result result =
         choose_computer_move(board, computer_candidates(board), request, nullptr);
     EXPECT_TRUE(result.searched) << fen;

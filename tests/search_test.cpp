@@ -1,6 +1,7 @@
 // The search tree and the killer table: values at the horizon, of mates, stalemates and
 // repetitions, the one-sided cut-off, the replies kept for the next iteration, where killers are
 // recorded, the bound on chains of check extensions, and no allocation once the pools are warm.
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,6 +29,9 @@
 #include "movegen/fen.h"
 
 namespace {
+
+// The classic search's table of this file, of the console's size.
+const std::unique_ptr<Hash_table> hash_table(new_hash_table());
 
 using test_support::code_of;
 using test_support::fixture_from_fen;

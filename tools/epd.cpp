@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -31,12 +32,11 @@
 #include "search/transposition.h"
 #include "tools/epd_record.h"
 
-// The program's table, its own so that nothing of the console's start (the library it reads and
-// the notice when there is none) comes with it.  The program needs no program record: each record
-// is searched on a Board of its own, without a library.  Before anything allocates, memory that
-// cannot be had ends the program with a one-line message.
+// The program needs no program record: each record is searched on a Board of its own, without a
+// library, with the classic search's table of the console's size.  Before anything allocates,
+// memory that cannot be had ends the program with a one-line message.
 static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
-Hash_table* hash_table = new_hash_table();  // the console's table
+static const std::unique_ptr<Hash_table> hash_table(new_hash_table());  // the console's table
 
 namespace {
 
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
                                .stop = nullptr,
                                .threads = 1};
     const Turn_result result =
-        choose_computer_move(board, candidates, Turn_request{nullptr, limits, hash_table}, nullptr);
+        choose_computer_move(board, candidates, Turn_request{nullptr, limits, hash_table.get()}, nullptr);
     ++searched;
     const bool ok = epd_solved(record, result.from, result.to);
     if (ok) ++solved;

@@ -2,6 +2,7 @@
 #include "uci/bench.h"
 
 #include <chrono>
+#include <memory>
 
 #include "eval/evaluate.h"
 #include "game/computer_turn.h"
@@ -35,8 +36,8 @@ int64_t bench_clock() {
 
 }  // namespace
 
-int64_t classic_bench_search(Board& board) {
-  hash_table->clear_hash_table();
+int64_t classic_bench_search(Board& board, Hash_table& table) {
+  table.clear_hash_table();
   Move_elem* root = computer_candidates(board);
   if (root == nullptr) return 0;
   Search_limits limits{};
@@ -48,12 +49,12 @@ int64_t classic_bench_search(Board& board) {
   limits.stop = nullptr;
   limits.threads = 1;
   positions_evaluated = 0;
-  const Search_outcome outcome = deepen(board, root, limits, *hash_table, nullptr);
+  const Search_outcome outcome = deepen(board, root, limits, table, nullptr);
   free_root_list(outcome.root);
   return positions_evaluated;
 }
 
-int64_t strong_bench_search(Board& board) {
+int64_t strong_bench_search(Board& board, Hash_table&) {
   Transposition_table table;
   if (!table.resize(16)) return 0;
   Strong_limits limits;
@@ -63,29 +64,21 @@ int64_t strong_bench_search(Board& board) {
   return strong_search(board, limits, table, nullptr).nodes;
 }
 
-// The program's table gives way to one of the console's size for the run (unless it is one),
-// since a table's size changes what a search stores and so what it evaluates.
+// The classic search runs on a table of the console's size of its own, whatever the engine's
+// Hash, since a table's size changes what a search stores and so what it evaluates.
 Bench_result run_bench() {
   Bench_result result{0, 0, false};
-  Hash_table* const held = hash_table;
-  Hash_table* own = nullptr;
-  if (held->entry_count != HASH_ENTRIES) {
-    own = try_new_hash_table(HASH_ENTRIES);
-    if (own == nullptr) return result;
-    hash_table = own;
-  }
+  const std::unique_ptr<Hash_table> table(try_new_hash_table(HASH_ENTRIES));
+  if (table == nullptr) return result;
   const int64_t start = bench_clock();
   for (const char* fen : BENCH_POSITIONS) {
     for (Bench_search search : BENCH_SEARCHES) {
       Board board;
       if (!read_fen(fen, board)) continue;
-      result.nodes += search(board);
+      result.nodes += search(board, *table);
     }
   }
   result.milliseconds = bench_clock() - start;
-  hash_table = held;
-  delete own;
-  hash_table->clear_hash_table();
   result.ran = true;
   return result;
 }

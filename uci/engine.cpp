@@ -116,28 +116,27 @@ int32_t hash_entries(int64_t megabytes) {
 
 // A table of `megabytes` for the search and for each further worker, made now so that no search
 // spends its time on them.  Memory that cannot be had leaves the tables as they were: false.
-bool resize_classic_tables(int64_t megabytes) {
+bool resize_classic_tables(Program& program, int64_t megabytes) {
   Hash_table* table = try_new_hash_table(hash_entries(megabytes));
   if (table == nullptr) return false;
   if (!make_worker_tables(int(options.threads), table->entry_count)) {
     delete table;
     return false;
   }
-  delete hash_table;
-  hash_table = table;
+  program.hash_table.reset(table);
   return true;
 }
 
 // The tables of the search in use at `megabytes` (the classic search's for each of `threads`
 // workers), made now; false, with the tables as they were, when memory cannot hold them.
-bool resize_tables(bool strong, int64_t megabytes) {
+bool resize_tables(Program& program, bool strong, int64_t megabytes) {
   if (strong) {
     if (strong_table.megabytes() == size_t(megabytes)) return true;
     return strong_table.resize(size_t(megabytes));
   }
-  if (hash_table->entry_count == hash_entries(megabytes))
-    return make_worker_tables(int(options.threads), hash_table->entry_count);
-  return resize_classic_tables(megabytes);
+  if (program.hash_table->entry_count == hash_entries(megabytes))
+    return make_worker_tables(int(options.threads), program.hash_table->entry_count);
+  return resize_classic_tables(program, megabytes);
 }
 
 // The seed of the random choices: `seed`, or the clock when it is 0.
@@ -152,21 +151,21 @@ void seed_choices() { seed_random(choice_seed(options.seed)); }
 // the value is stored, and refuses it with one line that says why.
 
 // BookFile: the file is read at the next `isready` or `go`.
-bool book_file_set(const Option_value&) {
+bool book_file_set(Program&, const Option_value&) {
   book_stale = true;
   return true;
 }
 
 // Seed: the random choices seeded afresh.
-bool seed_set(const Option_value& value) {
+bool seed_set(Program&, const Option_value& value) {
   seed_random(choice_seed(value.number));
   return true;
 }
 
 // Hash: the tables of the search in use made at the new size now.
-bool hash_set(const Option_value& value) {
+bool hash_set(Program& program, const Option_value& value) {
   if (value.number == options.hash_mb) return true;
-  if (!resize_tables(options.search == STRONG_SEARCH, value.number)) {
+  if (!resize_tables(program, options.search == STRONG_SEARCH, value.number)) {
     info_string("setoption: no memory for tables of " + std::to_string(value.number) +
                 " MB; Hash stays " + std::to_string(options.hash_mb));
     return false;
@@ -175,10 +174,10 @@ bool hash_set(const Option_value& value) {
 }
 
 // Search: the other search's tables made now; the classic search offers one line.
-bool search_set(const Option_value& value) {
+bool search_set(Program& program, const Option_value& value) {
   const bool strong = value.number == STRONG_SEARCH;
   const bool was_strong = options.search == STRONG_SEARCH;
-  if (strong != was_strong && !resize_tables(strong, options.hash_mb)) {
+  if (strong != was_strong && !resize_tables(program, strong, options.hash_mb)) {
     info_string("setoption: no memory for the tables of that search at Hash " +
                 std::to_string(options.hash_mb) + "; Search stays " +
                 (was_strong ? "Strong" : "Classic"));
@@ -193,9 +192,9 @@ bool search_set(const Option_value& value) {
 
 // Threads: the strong search's workers share its one table; the classic search's each have
 // one, made now.
-bool threads_set(const Option_value& value) {
+bool threads_set(Program& program, const Option_value& value) {
   if (options.search == CLASSIC_SEARCH &&
-      !make_worker_tables(int(value.number), hash_table->entry_count)) {
+      !make_worker_tables(int(value.number), program.hash_table->entry_count)) {
     info_string("setoption: no memory for the tables of " + std::to_string(value.number) +
                 " workers; Threads stays " + std::to_string(options.threads));
     return false;
@@ -205,7 +204,7 @@ bool threads_set(const Option_value& value) {
 
 // MultiPV: the classic search values only the best root move exactly, so one line is all it
 // offers.
-bool multi_pv_set(const Option_value& value) {
+bool multi_pv_set(Program&, const Option_value& value) {
   if (value.number > 1 && options.search == CLASSIC_SEARCH) {
     info_string(
         "setoption: MultiPV above 1 needs the strong search; the classic search "
@@ -216,9 +215,9 @@ bool multi_pv_set(const Option_value& value) {
 }
 
 // Clear Hash: both searches' tables emptied (every search starts with killers of its own).
-bool clear_hash_pressed(const Option_value&) {
+bool clear_hash_pressed(Program& program, const Option_value&) {
   strong_table.clear();
-  hash_table->clear_hash_table();
+  program.hash_table->clear_hash_table();
   return true;
 }
 
@@ -297,7 +296,7 @@ void refresh_book(Program& program) {
 }
 
 // `setoption name N [value V]`; `words` are the words of `line`.
-void set_option(const std::string& line, const std::vector<std::string>& words) {
+void set_option(Program& program, const std::string& line, const std::vector<std::string>& words) {
   // 1. The name runs from after `name` up to `value`; the value is the rest of the line.
   size_t i = 1;
   if (i >= words.size() || words[i] != "name") {
@@ -327,7 +326,7 @@ void set_option(const std::string& line, const std::vector<std::string>& words) 
     info_string("setoption: " + why);
     return;
   }
-  set_option_value(*option, read);
+  set_option_value(program, *option, read);
 }
 
 // ---- The search thread.
@@ -384,7 +383,8 @@ std::string line_text(const Board& game_board, int16_t from, int16_t to, int16_t
 // line (a pondering search's limits see a clock held still).
 class Uci_progress final : public Search_progress {
  public:
-  Uci_progress(const Board& game_board, int64_t start) : game_board_(game_board), start_(start) {}
+  Uci_progress(const Board& game_board, const Hash_table& table, int64_t start)
+      : game_board_(game_board), table_(table), start_(start) {}
 
   void library_move_chosen() override { info_string("book move"); }
 
@@ -439,7 +439,7 @@ class Uci_progress final : public Search_progress {
     text += std::to_string(positions_ * 1000 / (time > 0 ? time : 1));
     // The search thread's table: its entries stored since it was last cleared.
     text += " hashfull ";
-    text += std::to_string(int64_t(hash_table->hashed_boards) * 1000 / hash_table->entry_count);
+    text += std::to_string(int64_t(table_.hashed_boards) * 1000 / table_.entry_count);
     text += " time ";
     text += std::to_string(time > 0 ? time : 0);
     text += " pv ";
@@ -448,6 +448,7 @@ class Uci_progress final : public Search_progress {
   }
 
   const Board& game_board_;  // the position searched
+  const Hash_table& table_;  // the table the search fills
   const int64_t start_;      // the go line's moment
   int depth_ = 0;            // the last iteration's depth,
   int selective_depth_ = 0;  // the deepest level reached,
@@ -651,10 +652,10 @@ void search_thread(Program& program, Search_request request) {
     if (!request.root_moves.empty())
       root = kept_root_moves(program.game_board, root, request.root_moves);
     // The table and killers start empty, as for every move of the console's computer.
-    hash_table->clear_hash_table();
-    Uci_progress progress(program.game_board, request.start);
+    program.hash_table->clear_hash_table();
+    Uci_progress progress(program.game_board, *program.hash_table, request.start);
     Turn_request turn = request.turn;
-    turn.table = hash_table;
+    turn.table = program.hash_table.get();
     const Turn_result result = choose_computer_move(program.game_board, root, turn, &progress);
     progress.move_chosen(result);
     best = uci_move_text(program.game_board, result.from, result.to);
@@ -847,6 +848,8 @@ void run_uci_bench() {
 // Each line: 1. its words; 2. the commands that may come at any time; 3. while a search runs,
 // anything that would touch the game is refused; 4. the commands of the game.
 void run_uci(Program& program, std::istream& in) {
+  // The classic search's table, of the console's size until Hash says more.
+  if (program.hash_table == nullptr) program.hash_table.reset(new_hash_table());
   seed_choices();
   std::string line;
   while (std::getline(in, line)) {
@@ -899,11 +902,11 @@ void run_uci(Program& program, std::istream& in) {
     } else if (command == "go") {
       go(program, words);
     } else if (command == "setoption") {
-      set_option(line, words);
+      set_option(program, line, words);
     } else if (command == "ucinewgame") {
       start_uci_game(program);
       strong_table.clear();
-      hash_table->clear_hash_table();
+      program.hash_table->clear_hash_table();
       seed_choices();
     } else if (command == "d") {
       show_board(program);

@@ -1,4 +1,4 @@
-// The UCI engine: its program record and table, then the protocol on standard input and output
+// The UCI engine: its program record with its table, then the protocol on standard input and output
 // until `quit` or the end of the input (or, given `bench`, the benchmark alone).
 #include <iostream>
 #include <new>
@@ -12,8 +12,6 @@
 
 // Before anything allocates: memory that cannot be had ends the program with a one-line message.
 static const std::new_handler previous_new_handler = std::set_new_handler(out_of_memory);
-
-Hash_table* hash_table = new_hash_table();  // the console's table until the Hash option says more
 
 // `kestran-uci bench` runs the benchmark and ends; otherwise the protocol on the position the GUI
 // sets up, with the library of the BookFile option's file.

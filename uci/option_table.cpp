@@ -124,8 +124,8 @@ bool read_option_value(const Uci_option& option, bool has_value, const std::stri
   return false;
 }
 
-void set_option_value(const Uci_option& option, const Option_value& value) {
-  if (option.action != nullptr && !option.action(value)) return;
+void set_option_value(Program& program, const Uci_option& option, const Option_value& value) {
+  if (option.action != nullptr && !option.action(program, value)) return;
   store(option, value);
 }
 

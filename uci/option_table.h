@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "game/program.h"
+
 // The kinds of option the protocol knows.
 enum class Option_type { check, spin, combo, button, string };
 
@@ -33,7 +35,7 @@ struct Uci_option {
   bool* flag = nullptr;                   // check: the field that holds the value
   int64_t* number = nullptr;              // spin: the field; combo: the field of choice's index
   std::string* text = nullptr;            // string: the field
-  bool (*action)(const Option_value&) = nullptr;  // false refuses the value; null: only stored
+  bool (*action)(Program&, const Option_value&) = nullptr;  // false refuses; null: only stored
 };
 
 // The line `uci` lists for the option: "option name Hash type spin default 6 min 1 max 1024".
@@ -45,7 +47,8 @@ const Uci_option* find_option(std::span<const Uci_option> table, const std::stri
 // "Hash takes 1 to 1024, not 'lots'").
 bool read_option_value(const Uci_option& option, bool has_value, const std::string& value,
                        Option_value* read, std::string* why);
-// Runs the option's action on the value read, then stores the value unless the action refused it.
-void set_option_value(const Uci_option& option, const Option_value& value);
+// Runs the option's action on the value read (on the program's tables, library and game), then
+// stores the value unless the action refused it.
+void set_option_value(Program& program, const Uci_option& option, const Option_value& value);
 // Stores each option's default in its field; no action runs.
 void set_option_defaults(std::span<const Uci_option> table);
