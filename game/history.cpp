@@ -24,6 +24,7 @@ void Game_history::clear_position_history(Board& game_board) {
   // The records describe slots of this history: once it is gone no Board may point at them.
   release_repetition_records(game_board);
   std::vector<std::string>(1).swap(position_history);
+  std::vector<uint64_t>().swap(position_keys);
 }
 
 int32_t Game_history::record_position(Board& board) {

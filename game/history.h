@@ -13,6 +13,9 @@ struct Game_history {
   std::vector<std::string> position_history = std::vector<std::string>(1);
   int32_t fifty_move_count = 0;  // half-moves since the last capture or pawn move
   int32_t move_number = 1;       // full-move number of the game
+  // position_key of every position of the game before the game Board's, oldest first, for the
+  // strong search's repetitions (kept by the front-end that plays moves by key, UCI).
+  std::vector<uint64_t> position_keys;
 
   Game_history() = default;
   ~Game_history();
@@ -20,7 +23,7 @@ struct Game_history {
   Game_history& operator=(const Game_history&) = delete;
 
   int32_t history_top() const;  // highest used slot, 0 when empty
-  // Releases every code and every Two_rep_elem, leaving only the unused slot 0 (so that the next
+  // Releases every code, key and Two_rep_elem, leaving only the unused slot 0 (so that the next
   // push_back fills slot 1), and empties the list of the game Board that pointed at the records.
   void clear_position_history(Board& game_board);
   // Frees every Two_rep_elem and empties the game Board's list (a new position on the game Board:

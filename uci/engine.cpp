@@ -589,7 +589,7 @@ std::string strong_move(Program& program, const Search_request& search) {
   limits.node_limit = request.limits.node_limit;
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
-  limits.game_keys = uci_game_keys();
+  limits.game_keys = program.history.position_keys;
   limits.fifty_count = program.history.fifty_move_count;
   limits.multipv = int(options.multi_pv);
   limits.mate = search.mate;

@@ -15,8 +15,6 @@
 
 namespace {
 
-std::vector<uint64_t> game_keys;  // position_key of every position of the game before the current
-
 // A square's UCI name, such as "e2".
 std::string square_text(int16_t square) {
   return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
@@ -53,7 +51,6 @@ int16_t promoted_piece(char letter, int side) {
 // only its position, no repetition records, the fifty-move count and move number given.
 void start_game_record(Program& program, const Board& board, int32_t fifty_moves, int32_t number) {
   program.history.clear_position_history(program.game_board);
-  game_keys.clear();
   program.game_board = board;
   program.game_board.two_rep_list = nullptr;
   char code[FORSYTH_SIZE];
@@ -111,7 +108,7 @@ bool play_uci_move(Program& program, const Uci_move& move, std::string* why) {
   // 2. The move as the Board knows it.
   const Move_elem played{move.from, move.to, 0, nullptr, nullptr};
   const int captured = board.squares[move.to] != EMPTY ? 1 : 0;
-  game_keys.push_back(position_key(board));
+  program.history.position_keys.push_back(position_key(board));
   make_move(board, played);
 
   // 3. Under-promotion.
@@ -192,5 +189,3 @@ bool set_uci_position(Program& program, const std::vector<std::string>& words, s
   }
   return true;
 }
-
-const std::vector<uint64_t>& uci_game_keys() { return game_keys; }

@@ -32,6 +32,3 @@ bool set_uci_position(Program& program, const std::vector<std::string>& words, s
 
 // A new game at the initial position: history, fifty-move count and move number from scratch.
 void start_uci_game(Program& program);
-
-// position_key of each position of the game before the game Board's, oldest first.
-const std::vector<uint64_t>& uci_game_keys();
