@@ -1,5 +1,5 @@
 // The program record: everything one running program plays with (the game Board, its history,
-// the settings, the opening library and the search's table), made by each front-end and handed
+// the settings, the opening library and the searches' tables), made by each front-end and handed
 // by reference to what needs it.  The layers below the game never see it.
 #pragma once
 #include <memory>
@@ -9,13 +9,15 @@
 #include "game/settings.h"
 #include "library/opening_library.h"
 #include "search/hash_table.h"
+#include "search/transposition.h"
 
 struct Program {
   Board game_board;                 // the position of the game being played
   Game_history history;             // its earlier positions, fifty-move count and move number
   Settings settings;                // sides, depths, clocks and switches of the game
   Opening_library opening_library;  // empty until the front-end reads a library file into it
-  std::unique_ptr<Hash_table> hash_table;  // the search's table; null until the front-end builds it
+  std::unique_ptr<Hash_table> hash_table;  // the classic search's table; null until it is built
+  Transposition_table strong_table;        // the strong search's; empty until a front-end sizes it
 
   Program() = default;
   Program(const Program&) = delete;

@@ -104,7 +104,6 @@ int64_t max_threads() {
 }
 
 Options options;           // the options in force
-Transposition_table strong_table;  // the strong search's table, sized by Hash
 
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
@@ -131,8 +130,8 @@ bool resize_classic_tables(Program& program, int64_t megabytes) {
 // workers), made now; false, with the tables as they were, when memory cannot hold them.
 bool resize_tables(Program& program, bool strong, int64_t megabytes) {
   if (strong) {
-    if (strong_table.megabytes() == size_t(megabytes)) return true;
-    return strong_table.resize(size_t(megabytes));
+    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
+    return program.strong_table.resize(size_t(megabytes));
   }
   if (program.hash_table->entry_count == hash_entries(megabytes))
     return make_worker_tables(int(options.threads), program.hash_table->entry_count);
@@ -216,7 +215,7 @@ bool multi_pv_set(Program&, const Option_value& value) {
 
 // Clear Hash: both searches' tables emptied (every search starts with killers of its own).
 bool clear_hash_pressed(Program& program, const Option_value&) {
-  strong_table.clear();
+  program.strong_table.clear();
   program.hash_table->clear_hash_table();
   return true;
 }
@@ -608,7 +607,7 @@ std::string strong_move(Program& program, const Search_request& search) {
     free_root_list(kept);
   }
   Strong_uci_progress progress(program.game_board);
-  const Strong_result result = strong_search(program.game_board, limits, strong_table, &progress);
+  const Strong_result result = strong_search(program.game_board, limits, program.strong_table, &progress);
   if (result.best.from == 0) return "0000";
   if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
     // One of the lines near the best, drawn at random; its line is the last one reported.
@@ -762,8 +761,8 @@ void go(Program& program, const std::vector<std::string>& words) {
   const Go_words parsed = read_go(words);
   join_search(false);
   refresh_book(program);
-  if (options.search == STRONG_SEARCH && strong_table.megabytes() == 0 &&
-      !strong_table.resize(size_t(options.hash_mb)))
+  if (options.search == STRONG_SEARCH && program.strong_table.megabytes() == 0 &&
+      !program.strong_table.resize(size_t(options.hash_mb)))
     info_string("no memory for a table of " + std::to_string(options.hash_mb) + " MB");
   Search_request request;
   // The library knows nothing of a searchmoves list: with one, the search chooses.
@@ -905,7 +904,7 @@ void run_uci(Program& program, std::istream& in) {
       set_option(program, line, words);
     } else if (command == "ucinewgame") {
       start_uci_game(program);
-      strong_table.clear();
+      program.strong_table.clear();
       program.hash_table->clear_hash_table();
       seed_choices();
     } else if (command == "d") {
