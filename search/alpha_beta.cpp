@@ -92,6 +92,14 @@ int exchange_gain(const Board& board, int16_t from, int16_t to) {
   return v - a;
 }
 
+// True when the two squares share a file, a rank or a diagonal: a piece leaving the first may
+// uncover a line to the second.
+bool in_line(int a, int b) {
+  const int df = file_table[a] - file_table[b];
+  const int dr = rank_table[a] - rank_table[b];
+  return df == 0 || dr == 0 || df == dr || df == -dr;
+}
+
 }  // namespace
 
 bool dead_position(const Board& board) {
@@ -436,6 +444,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   int best = -INFINITE_VALUE;
   Strong_move best_move{0, 0};
   int searched = 0;
+  const bool futile_node =
+      !root && !pv_node && !checked && depth <= 2 && eval + FUTILITY_MARGIN * depth <= alpha;
   for (int i = 0; i < list.count; ++i) {
     if (!root) pick_next(list, i);
     const Scored_move m = list.moves[i];
@@ -453,17 +463,20 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
     if (root && progress != nullptr && id == 0)
       progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
 
+    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
+    // Checks are searched; a move that surely gives none is dropped before it is made.
+    const bool futile =
+        futile_node && !tactical && !advanced_pawn && searched > 0 && best > -MATE_IN_MAX_PLY;
+    if (futile && !(mover & KING_MASK) && !gives_direct_check(board, m.from, m.to) &&
+        !in_line(m.from, board.king_square[1 - board.side_to_move]))
+      continue;
+
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
     shared->table->prefetch(position_key(child));
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
-
-    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
-    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn &&
-        searched > 0 && depth <= 2 && best > -MATE_IN_MAX_PLY &&
-        eval + FUTILITY_MARGIN * depth <= alpha)
-      continue;
+    if (futile && !gives_check) continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
     // searched shallower first.
