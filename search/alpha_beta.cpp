@@ -211,8 +211,10 @@ struct Strong_worker {
     return false;
   }
 
-  int search(const Board& board, int alpha, int beta, int depth, int ply, bool null_allowed);
-  int quiesce(const Board& board, int alpha, int beta, int ply, bool checks);
+  // `key` is the position_key of `board`, which the parent has already computed.
+  int search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
+             bool null_allowed);
+  int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
   void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
   void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
                           int ply, int depth);
@@ -272,7 +274,8 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, con
   }
 }
 
-int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, bool checks) {
+int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply,
+                           bool checks) {
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -281,7 +284,6 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   if (dead_position(board)) return 0;
 
   // 2. The table may already know the answer.
-  const uint64_t key = position_key(board);
   Tt_data tt{};
   const bool hit = shared->table->probe(key, &tt);
   if (hit) {
@@ -332,8 +334,9 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
     }
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
-    shared->table->prefetch(position_key(child));
-    const int value = -quiesce(child, -beta, -alpha, ply + 1, false);
+    const uint64_t child_key = position_key(child);
+    shared->table->prefetch(child_key);
+    const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
       best = value;
@@ -350,19 +353,18 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   return best;
 }
 
-int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, int ply,
-                          bool null_allowed) {
+int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth,
+                          int ply, bool null_allowed) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
   pv_length[ply] = 0;
 
   // 1. At the horizon the quiescence search takes over.
-  if (depth <= 0) return quiesce(parent, alpha, beta, ply, true);
+  if (depth <= 0) return quiesce(parent, key, alpha, beta, ply, true);
   const Board& board = parent;
   count_node();
   if (stopped() && may_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
-  const uint64_t key = position_key(board);
   keys[game_key_count + ply] = key;
 
   if (!root) {
@@ -413,7 +415,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
       Board child = board;
       make_null_move(child);
       fifty[ply + 1] = 0;  // a null move breaks the repetition chain
-      const int value = -search(child, -beta, -beta + 1, depth - 1 - r, ply + 1, false);
+      const int value =
+          -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
       if (stopped() && may_stop()) return 0;
       if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
     }
@@ -421,7 +424,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
   // 7. Internal iterative deepening: without a table move, a shallower search finds one.
   if (pv_node && !root && tt_move.from == 0 && depth >= 5) {
-    search(board, alpha, beta, depth - 2, ply, true);
+    search(board, key, alpha, beta, depth - 2, ply, true);
     if (stopped() && may_stop()) return 0;
     Tt_data again{};
     if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
@@ -473,7 +476,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
-    shared->table->prefetch(position_key(child));
+    const uint64_t child_key = position_key(child);
+    shared->table->prefetch(child_key);
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
     if (futile && !gives_check) continue;
@@ -484,7 +488,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
         depth - 1 + ((gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
-      value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+      value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
       if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
@@ -495,11 +499,11 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
         if (m.score < -4000) ++r;
         r = std::clamp(r, 0, new_depth - 1);
       }
-      value = -search(child, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+      value = -search(child, child_key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
       if (value > alpha && r > 0)
-        value = -search(child, -alpha - 1, -alpha, new_depth, ply + 1, true);
+        value = -search(child, child_key, -alpha - 1, -alpha, new_depth, ply + 1, true);
       if (value > alpha && value < beta)
-        value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+        value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
     }
     if (stopped() && may_stop()) return 0;
     ++searched;
@@ -573,7 +577,8 @@ void Strong_worker::iterate() {
         beta = std::min(previous + delta, INFINITE_VALUE);
       }
       while (true) {
-        const int value = search(root_board, alpha, beta, search_depth, 0, false);
+        const int value =
+            search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
         std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
                          [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
         if (stopped() && may_stop()) break;
