@@ -100,6 +100,15 @@ bool in_line(int a, int b) {
   return df == 0 || dr == 0 || df == dr || df == -dr;
 }
 
+// The child's key as the moving and the taken piece change it, before the move is made (castling
+// rights, en passant and promotion aside): right for most moves, and enough to fetch the child's
+// bucket while the move is being made.
+uint64_t likely_child_key(const Board& board, uint64_t key, int16_t from, int16_t to) {
+  const int mover = hash_nibble_code(board.squares[from]);
+  return key ^ zobrist.black_to_move ^ zobrist.piece[mover][from] ^ zobrist.piece[mover][to] ^
+         zobrist.piece[hash_nibble_code(board.squares[to])][to];
+}
+
 }  // namespace
 
 bool dead_position(const Board& board) {
@@ -332,10 +341,12 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
           stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
         continue;
     }
+    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
+    shared->table->prefetch(likely_key);
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
     const uint64_t child_key = position_key(child);
-    shared->table->prefetch(child_key);
+    if (child_key != likely_key) shared->table->prefetch(child_key);
     const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
@@ -474,10 +485,12 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
         !in_line(m.from, board.king_square[1 - board.side_to_move]))
       continue;
 
+    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
+    shared->table->prefetch(likely_key);
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
     const uint64_t child_key = position_key(child);
-    shared->table->prefetch(child_key);
+    if (child_key != likely_key) shared->table->prefetch(child_key);
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
     if (futile && !gives_check) continue;
