@@ -92,6 +92,23 @@ int exchange_gain(const Board& board, int16_t from, int16_t to) {
   return v - a;
 }
 
+// True when the two squares share a file, a rank or a diagonal: a piece leaving the first may
+// uncover a line to the second.
+bool in_line(int a, int b) {
+  const int df = file_table[a] - file_table[b];
+  const int dr = rank_table[a] - rank_table[b];
+  return df == 0 || dr == 0 || df == dr || df == -dr;
+}
+
+// The child's key as the moving and the taken piece change it, before the move is made (castling
+// rights, en passant and promotion aside): right for most moves, and enough to fetch the child's
+// bucket while the move is being made.
+uint64_t likely_child_key(const Board& board, uint64_t key, int16_t from, int16_t to) {
+  const int mover = hash_nibble_code(board.squares[from]);
+  return key ^ zobrist.black_to_move ^ zobrist.piece[mover][from] ^ zobrist.piece[mover][to] ^
+         zobrist.piece[hash_nibble_code(board.squares[to])][to];
+}
+
 }  // namespace
 
 bool dead_position(const Board& board) {
@@ -203,8 +220,10 @@ struct Strong_worker {
     return false;
   }
 
-  int search(const Board& board, int alpha, int beta, int depth, int ply, bool null_allowed);
-  int quiesce(const Board& board, int alpha, int beta, int ply, bool checks);
+  // `key` is the position_key of `board`, which the parent has already computed.
+  int search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
+             bool null_allowed);
+  int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
   void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
   void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
                           int ply, int depth);
@@ -264,7 +283,8 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, con
   }
 }
 
-int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, bool checks) {
+int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply,
+                           bool checks) {
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -273,7 +293,6 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   if (dead_position(board)) return 0;
 
   // 2. The table may already know the answer.
-  const uint64_t key = position_key(board);
   Tt_data tt{};
   const bool hit = shared->table->probe(key, &tt);
   if (hit) {
@@ -322,10 +341,13 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
           stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
         continue;
     }
+    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
+    shared->table->prefetch(likely_key);
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
-    shared->table->prefetch(position_key(child));
-    const int value = -quiesce(child, -beta, -alpha, ply + 1, false);
+    const uint64_t child_key = position_key(child);
+    if (child_key != likely_key) shared->table->prefetch(child_key);
+    const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
       best = value;
@@ -342,19 +364,18 @@ int Strong_worker::quiesce(const Board& board, int alpha, int beta, int ply, boo
   return best;
 }
 
-int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, int ply,
-                          bool null_allowed) {
+int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth,
+                          int ply, bool null_allowed) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
   pv_length[ply] = 0;
 
   // 1. At the horizon the quiescence search takes over.
-  if (depth <= 0) return quiesce(parent, alpha, beta, ply, true);
+  if (depth <= 0) return quiesce(parent, key, alpha, beta, ply, true);
   const Board& board = parent;
   count_node();
   if (stopped() && may_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
-  const uint64_t key = position_key(board);
   keys[game_key_count + ply] = key;
 
   if (!root) {
@@ -405,7 +426,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
       Board child = board;
       make_null_move(child);
       fifty[ply + 1] = 0;  // a null move breaks the repetition chain
-      const int value = -search(child, -beta, -beta + 1, depth - 1 - r, ply + 1, false);
+      const int value =
+          -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
       if (stopped() && may_stop()) return 0;
       if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
     }
@@ -413,7 +435,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
 
   // 7. Internal iterative deepening: without a table move, a shallower search finds one.
   if (pv_node && !root && tt_move.from == 0 && depth >= 5) {
-    search(board, alpha, beta, depth - 2, ply, true);
+    search(board, key, alpha, beta, depth - 2, ply, true);
     if (stopped() && may_stop()) return 0;
     Tt_data again{};
     if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
@@ -436,6 +458,8 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
   int best = -INFINITE_VALUE;
   Strong_move best_move{0, 0};
   int searched = 0;
+  const bool futile_node =
+      !root && !pv_node && !checked && depth <= 2 && eval + FUTILITY_MARGIN * depth <= alpha;
   for (int i = 0; i < list.count; ++i) {
     if (!root) pick_next(list, i);
     const Scored_move m = list.moves[i];
@@ -453,17 +477,23 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
     if (root && progress != nullptr && id == 0)
       progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
 
+    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
+    // Checks are searched; a move that surely gives none is dropped before it is made.
+    const bool futile =
+        futile_node && !tactical && !advanced_pawn && searched > 0 && best > -MATE_IN_MAX_PLY;
+    if (futile && !(mover & KING_MASK) && !gives_direct_check(board, m.from, m.to) &&
+        !in_line(m.from, board.king_square[1 - board.side_to_move]))
+      continue;
+
+    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
+    shared->table->prefetch(likely_key);
     Board child = board;
     make_move(child, as_move_elem(m.from, m.to));
-    shared->table->prefetch(position_key(child));
+    const uint64_t child_key = position_key(child);
+    if (child_key != likely_key) shared->table->prefetch(child_key);
     const bool gives_check = in_check(child) != 0;
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
-
-    // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
-    if (!root && !pv_node && !checked && !tactical && !gives_check && !advanced_pawn &&
-        searched > 0 && depth <= 2 && best > -MATE_IN_MAX_PLY &&
-        eval + FUTILITY_MARGIN * depth <= alpha)
-      continue;
+    if (futile && !gives_check) continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
     // searched shallower first.
@@ -471,7 +501,7 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
         depth - 1 + ((gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
-      value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+      value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
       if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
@@ -482,11 +512,11 @@ int Strong_worker::search(const Board& parent, int alpha, int beta, int depth, i
         if (m.score < -4000) ++r;
         r = std::clamp(r, 0, new_depth - 1);
       }
-      value = -search(child, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+      value = -search(child, child_key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
       if (value > alpha && r > 0)
-        value = -search(child, -alpha - 1, -alpha, new_depth, ply + 1, true);
+        value = -search(child, child_key, -alpha - 1, -alpha, new_depth, ply + 1, true);
       if (value > alpha && value < beta)
-        value = -search(child, -beta, -alpha, new_depth, ply + 1, true);
+        value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
     }
     if (stopped() && may_stop()) return 0;
     ++searched;
@@ -560,7 +590,8 @@ void Strong_worker::iterate() {
         beta = std::min(previous + delta, INFINITE_VALUE);
       }
       while (true) {
-        const int value = search(root_board, alpha, beta, search_depth, 0, false);
+        const int value =
+            search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
         std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
                          [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
         if (stopped() && may_stop()) break;

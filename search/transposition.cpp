@@ -8,7 +8,13 @@
 
 #include "search/alpha_beta.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
 // data: from 8 bits | to 8 | value 16 | eval 16 | depth 8 | bound 2 | age 6.
 uint64_t pack(int16_t from, int16_t to, int value, int eval, int depth, Bound bound, uint8_t age) {
@@ -39,8 +45,15 @@ bool Transposition_table::resize(size_t megabytes) {
   if (megabytes < 1) megabytes = 1;
   size_t count = 1;
   while (count * 2 * sizeof(Bucket) <= megabytes * 1024 * 1024) count *= 2;
-  void* memory = std::aligned_alloc(alignof(Bucket), count * sizeof(Bucket));
+  // On 2 MB pages where the system offers them, so that a probe or a prefetch seldom waits for
+  // a walk of the page tables as well as for the memory itself.
+  const size_t bytes = count * sizeof(Bucket);
+  const size_t page = bytes >= HUGE_PAGE ? HUGE_PAGE : alignof(Bucket);
+  void* memory = std::aligned_alloc(page, (bytes + page - 1) / page * page);
   if (memory == nullptr) return false;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (page == HUGE_PAGE) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
   std::free(buckets_);
   buckets_ = static_cast<Bucket*>(memory);
   mask_ = count - 1;
