@@ -5,7 +5,6 @@
 // does not come down (one candidate taking most of an iteration) shows, and the processor time
 // of all threads over the wall time: below the number of workers, they did not all have a core
 // to themselves (other programs on the machine) or waited for the others at an iteration's end.
-#include <memory>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "eval/evaluate.h"

@@ -9,13 +9,12 @@
 #include <cstdint>
 
 #include "board/make_move.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
-
 
 struct Bench_position {
   const char* fen;
@@ -24,8 +23,9 @@ struct Bench_position {
 
 const Bench_position initial = {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
                                 {1, 20, 400, 8902, 197281, 4865609, 119060324}};
-const Bench_position kiwipete = {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-                                 {1, 48, 2039, 97862, 4074224, 193301718, 0}};
+const Bench_position kiwipete = {
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    {1, 48, 2039, 97862, 4074224, 193301718, 0}};
 const Bench_position endgame = {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                                 {1, 14, 191, 2812, 43238, 674624, 11024419}};
 

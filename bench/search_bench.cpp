@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "board/platform.h"
-#include "game/program.h"
-#include "eval/evaluate.h"
 #include "console/computer_move.h"
-#include "search/hash_table.h"
+#include "eval/evaluate.h"
+#include "game/program.h"
 #include "movegen/fen.h"
+#include "search/hash_table.h"
 
 namespace {
 

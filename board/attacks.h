@@ -2,6 +2,7 @@
 // computed from scratch by count_attackers and kept incrementally by add_attacks/remove_attacks.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 
 // Attackers of `side` on `square` from the cells alone; the cheapest direct one goes to *least.

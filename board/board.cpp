@@ -40,8 +40,8 @@ void out_of_memory() {
 }
 
 void set_initial_position(Board& board) {
-  static constexpr int16_t white_back_rank[8] = {WHITE_ROOK, WHITE_KNIGHT, WHITE_BISHOP,
-                                                 WHITE_QUEEN, WHITE_KING, WHITE_BISHOP,
+  static constexpr int16_t white_back_rank[8] = {WHITE_ROOK,   WHITE_KNIGHT, WHITE_BISHOP,
+                                                 WHITE_QUEEN,  WHITE_KING,   WHITE_BISHOP,
                                                  WHITE_KNIGHT, WHITE_ROOK};
   board.side_to_move = WHITE;
   for (int16_t& cell : board.squares) cell = BORDER;
@@ -186,8 +186,8 @@ void replace_piece_location(Board& board, int side, int16_t old_square, int16_t 
   const __m128i zero = _mm_setzero_si128();
   equal = uint32_t(_mm_movemask_epi8(
       _mm_packs_epi16(_mm_cmpeq_epi16(low, wanted), _mm_cmpeq_epi16(high, wanted))));
-  end |= uint32_t(_mm_movemask_epi8(
-      _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero))));
+  end |= uint32_t(
+      _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero))));
 #else
   for (int i = 0; i < 16; ++i) {
     equal |= uint32_t(list[i] == old_square) << i;

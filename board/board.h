@@ -22,25 +22,25 @@ constexpr int KING_SIDE = 1;
 
 // Plain fixed-size data: a Board is copied with one block copy.
 struct Board {
-  int16_t squares[144];              // piece code of every cell; 0 empty, 1 border
-  Hash_board hash_board;             // packed squares and side to move
-  uint64_t key;                      // Zobrist key of the pieces and side to move (board/zobrist.h)
-  int8_t side_to_move;               // 0 White, 1 Black
-  int16_t piece_locations[2][17];    // per side its pieces' squares, ended by 0
-  int8_t can_castle[2][2];           // [side][QUEEN_SIDE / KING_SIDE]: 1 while still allowed
-  int8_t castled[2];                 // 1 once that side has castled
-  int8_t en_passant[2][10];          // [side][file 1..8]: that pawn just advanced two squares
-  int32_t total_piece_value[2];      // sum of piece_value over the side's pieces (kings 0)
-  int8_t pawn_structure[2][10];      // [side][file 1..8]: pawns on the file; 0 and 9 stay 0
-  int32_t pawn_structure_value;      // pawn-file score from White's view
-  int16_t king_square[2];            // square of each king
-  uint8_t attack_map[2][64];         // [side][bit]: attackers * 8 + kind of the cheapest (below)
-  uint64_t side_pieces[2];           // [side]: bits (board/occupancy.h) of that side's pieces
-  uint64_t knight_pieces;            // bits of the knights of both sides
-  uint64_t diagonal_pieces;          // bits of the bishops and queens of both sides
-  uint64_t straight_pieces;          // bits of the rooks and queens of both sides
-  Two_rep_elem* two_rep_list;        // positions seen twice in the game (shared, not owned)
-  Board* next_free;                  // link while the record lies in the board pool
+  int16_t squares[144];            // piece code of every cell; 0 empty, 1 border
+  Hash_board hash_board;           // packed squares and side to move
+  uint64_t key;                    // Zobrist key of the pieces and side to move (board/zobrist.h)
+  int8_t side_to_move;             // 0 White, 1 Black
+  int16_t piece_locations[2][17];  // per side its pieces' squares, ended by 0
+  int8_t can_castle[2][2];         // [side][QUEEN_SIDE / KING_SIDE]: 1 while still allowed
+  int8_t castled[2];               // 1 once that side has castled
+  int8_t en_passant[2][10];        // [side][file 1..8]: that pawn just advanced two squares
+  int32_t total_piece_value[2];    // sum of piece_value over the side's pieces (kings 0)
+  int8_t pawn_structure[2][10];    // [side][file 1..8]: pawns on the file; 0 and 9 stay 0
+  int32_t pawn_structure_value;    // pawn-file score from White's view
+  int16_t king_square[2];          // square of each king
+  uint8_t attack_map[2][64];       // [side][bit]: attackers * 8 + kind of the cheapest (below)
+  uint64_t side_pieces[2];         // [side]: bits (board/occupancy.h) of that side's pieces
+  uint64_t knight_pieces;          // bits of the knights of both sides
+  uint64_t diagonal_pieces;        // bits of the bishops and queens of both sides
+  uint64_t straight_pieces;        // bits of the rooks and queens of both sides
+  Two_rep_elem* two_rep_list;      // positions seen twice in the game (shared, not owned)
+  Board* next_free;                // link while the record lies in the board pool
 
   Board() : key(0) { hash_board.clear_hash_board(); }
 };

@@ -12,7 +12,6 @@
 // ---- Code order: index 0..63 runs a1, b1, ..., h1, a2, ..., h8.
 static int code_square(int index) { return make_square(index % 8 + 1, index / 8 + 1); }
 
-
 char piece_code(int16_t piece) {
   const char letter = piece_letter(piece);
   if (letter != 0) return letter;
@@ -90,8 +89,6 @@ int read_forsyth_code(Board& board, const char* code) {
   }
   return 1;
 }
-
-
 
 void complete_set_up(Board& board) {
   // 1. Nobody has castled and no pawn has just advanced two squares.

@@ -10,7 +10,8 @@ namespace {
 constexpr Square_values make_words() {
   Square_values t{};
   for (int file = 1; file <= 8; ++file)
-    for (int rank = 1; rank <= 8; ++rank) t.v[make_square(file, rank)] = 2 * (rank - 1) + (file - 1) / 4;
+    for (int rank = 1; rank <= 8; ++rank)
+      t.v[make_square(file, rank)] = 2 * (rank - 1) + (file - 1) / 4;
   return t;
 }
 

@@ -18,13 +18,13 @@ struct Hash_board {
 
   Hash_board() { clear_hash_board(); }
 
-  void clear_hash_board();                            // empty board, White to move
+  void clear_hash_board();                                 // empty board, White to move
   inline void set_hash_square(int square, int16_t piece);  // the nibble of the piece code
-  inline void set_hash_nibble(int square, int nibble);    // a nibble code given directly
+  inline void set_hash_nibble(int square, int nibble);     // a nibble code given directly
   void set_hash_side(int8_t s) { side = s; }
   int8_t hash_side() const { return side; }
-  void load_hash_board(const Board& board);           // rebuild from squares and side
-  uint32_t hash_index() const;                        // bucket number 0..32767
+  void load_hash_board(const Board& board);  // rebuild from squares and side
+  uint32_t hash_index() const;               // bucket number 0..32767
 };
 
 // Nibble code of a piece code (0 for an empty square).

@@ -109,8 +109,8 @@ void make_move(Board& board, const Move_elem& move) {
     if ((from == E1 || from == E8) && (files_moved == 2 || files_moved == -2)) {
       const int16_t rook_from = int16_t(files_moved == 2 ? to - 24 : to + 12);
       const int16_t rook_to = int16_t(files_moved == 2 ? to + 12 : to - 12);
-      board.key ^= key_of(board.squares[rook_from], rook_from) ^
-                   key_of(board.squares[rook_from], rook_to);
+      board.key ^=
+          key_of(board.squares[rook_from], rook_from) ^ key_of(board.squares[rook_from], rook_to);
       remove_attacks(board, rook_from);
       board.squares[rook_to] = board.squares[rook_from];
       board.hash_board.set_hash_square(rook_to, board.squares[rook_to]);
@@ -131,8 +131,8 @@ void make_move(Board& board, const Move_elem& move) {
   if (board.squares[H8] != BLACK_ROOK) board.can_castle[BLACK][KING_SIDE] = 0;
 
   // 14. A double step lets the opponent take en passant on the next move.
-  if ((board.squares[to] & PAWN_MASK) && (rank_table[from] - rank_table[to] == 2 ||
-                                          rank_table[to] - rank_table[from] == 2))
+  if ((board.squares[to] & PAWN_MASK) &&
+      (rank_table[from] - rank_table[to] == 2 || rank_table[to] - rank_table[from] == 2))
     board.en_passant[side][to_file] = 1;
 
   // 15. Any king move ends both rights of its side.

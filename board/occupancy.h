@@ -21,13 +21,13 @@
 constexpr int line_directions[8] = {-13, -11, +13, +11, -1, -12, +1, +12};
 
 struct Occupancy_tables {
-  uint8_t bit_of_square[144];   // bit of each playing square (0 for border cells)
-  int16_t square_of_bit[64];    // the playing square of each bit
-  uint64_t ray[64][8];          // bits of the squares beyond a square in each direction
-  int16_t edge[64][8];          // the border cell that ends the line from a square
-  uint64_t pawn[2][64];         // squares a pawn of each side attacks from a square
-  uint64_t knight[64];          // squares a knight attacks from a square
-  uint64_t king[64];            // squares a king attacks from a square
+  uint8_t bit_of_square[144];    // bit of each playing square (0 for border cells)
+  int16_t square_of_bit[64];     // the playing square of each bit
+  uint64_t ray[64][8];           // bits of the squares beyond a square in each direction
+  int16_t edge[64][8];           // the border cell that ends the line from a square
+  uint64_t pawn[2][64];          // squares a pawn of each side attacks from a square
+  uint64_t knight[64];           // squares a knight attacks from a square
+  uint64_t king[64];             // squares a king attacks from a square
   uint8_t direction_to[64][64];  // [from][to]: the direction i whose ray holds `to`, 8 if none
   uint64_t lines[2][64];  // [diagonal 0, straight 1]: every square on such a line through a square
 };

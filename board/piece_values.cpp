@@ -7,6 +7,8 @@
 
 namespace {
 
+// The grids keep a rank a line.
+// clang-format off
 constexpr Square_grid white_pawn_grid = {
     {0, 0, 0, 0, 0, 0, 0, 0},
     {300, 300, 300, 300, 300, 300, 300, 300},
@@ -56,6 +58,7 @@ constexpr Square_grid queen_grid = {
     {895, 900, 910, 910, 910, 910, 900, 895},
     {895, 900, 900, 900, 900, 900, 900, 895},
     {895, 895, 895, 895, 895, 895, 895, 895}};
+// clang-format on
 
 constexpr Square_values white_pawn_values = values_from_grid(white_pawn_grid);
 constexpr Square_values black_pawn_values = values_from_grid(black_pawn_grid);
@@ -114,9 +117,10 @@ constexpr Square_values worths = make_worths();
 
 }  // namespace
 
-#define ROW16(t, i) t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], t.v[i + 6], \
-    t.v[i + 7], t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11], t.v[i + 12], t.v[i + 13],         \
-    t.v[i + 14], t.v[i + 15]
+#define ROW16(t, i)                                                                            \
+  t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], t.v[i + 6], t.v[i + 7],  \
+      t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11], t.v[i + 12], t.v[i + 13], t.v[i + 14], \
+      t.v[i + 15]
 
 const int32_t worth_by_code[128] = {ROW16(worths, 0),  ROW16(worths, 16), ROW16(worths, 32),
                                     ROW16(worths, 48), ROW16(worths, 64), ROW16(worths, 80),

@@ -2,6 +2,7 @@
 // material worth of a piece code.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 
 extern const int32_t white_pawn_table[144];

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-static int64_t test_clock = -1;                 // fixed time set by a test, or -1 for none
+static int64_t test_clock = -1;                   // fixed time set by a test, or -1 for none
 static int64_t (*test_clock_source)() = nullptr;  // a test's own clock, or null for none
 static void (*exit_hook)(int) = nullptr;          // a test's hook for end_program, or null
 

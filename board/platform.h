@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-int64_t wall_clock_seconds();       // current time in whole seconds
+int64_t wall_clock_seconds();  // current time in whole seconds
 
 // Clock arithmetic is done wide and held inside the 32 bits of the clocks, however large the time
 // control was set.
@@ -13,8 +13,8 @@ inline int32_t clamp_seconds(int64_t seconds) {
   if (seconds < INT32_MIN) return INT32_MIN;
   return int32_t(seconds);
 }
-void seed_random(unsigned seed);    // seeds the standard generator
-int random_number();                // next value of the standard generator (0..RAND_MAX)
+void seed_random(unsigned seed);  // seeds the standard generator
+int random_number();              // next value of the standard generator (0..RAND_MAX)
 
 // Tests only: a fixed clock (seconds >= 0), or the real clock again with -1.
 void set_test_clock(int64_t seconds);

@@ -20,11 +20,11 @@ constexpr Square_values values_from_grid(const Square_grid& grid) {
 
 // The 144 values of a Square_values as an initializer list, for a plain array definition:
 //   const int32_t some_table[144] = {SQUARE_VALUES(some_values)};
-#define SQUARE_VALUES_12(t, i)                                                                  \
+#define SQUARE_VALUES_12(t, i)                                                                \
   t.v[i], t.v[i + 1], t.v[i + 2], t.v[i + 3], t.v[i + 4], t.v[i + 5], t.v[i + 6], t.v[i + 7], \
       t.v[i + 8], t.v[i + 9], t.v[i + 10], t.v[i + 11]
-#define SQUARE_VALUES(t)                                                                      \
-  SQUARE_VALUES_12(t, 0), SQUARE_VALUES_12(t, 12), SQUARE_VALUES_12(t, 24),                 \
-      SQUARE_VALUES_12(t, 36), SQUARE_VALUES_12(t, 48), SQUARE_VALUES_12(t, 60),            \
-      SQUARE_VALUES_12(t, 72), SQUARE_VALUES_12(t, 84), SQUARE_VALUES_12(t, 96),            \
+#define SQUARE_VALUES(t)                                                         \
+  SQUARE_VALUES_12(t, 0), SQUARE_VALUES_12(t, 12), SQUARE_VALUES_12(t, 24),      \
+      SQUARE_VALUES_12(t, 36), SQUARE_VALUES_12(t, 48), SQUARE_VALUES_12(t, 60), \
+      SQUARE_VALUES_12(t, 72), SQUARE_VALUES_12(t, 84), SQUARE_VALUES_12(t, 96), \
       SQUARE_VALUES_12(t, 108), SQUARE_VALUES_12(t, 120), SQUARE_VALUES_12(t, 132)

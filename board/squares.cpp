@@ -29,19 +29,32 @@ const int8_t rank_table[144] = {SQUARE_VALUES(ranks)};
 
 char piece_letter(int16_t piece) {
   switch (piece) {
-    case WHITE_PAWN: return 'P';
-    case WHITE_KNIGHT: return 'N';
-    case WHITE_BISHOP: return 'B';
-    case WHITE_ROOK: return 'R';
-    case WHITE_QUEEN: return 'Q';
-    case WHITE_KING: return 'K';
-    case BLACK_PAWN: return 'p';
-    case BLACK_KNIGHT: return 'n';
-    case BLACK_BISHOP: return 'b';
-    case BLACK_ROOK: return 'r';
-    case BLACK_QUEEN: return 'q';
-    case BLACK_KING: return 'k';
-    default: return 0;
+    case WHITE_PAWN:
+      return 'P';
+    case WHITE_KNIGHT:
+      return 'N';
+    case WHITE_BISHOP:
+      return 'B';
+    case WHITE_ROOK:
+      return 'R';
+    case WHITE_QUEEN:
+      return 'Q';
+    case WHITE_KING:
+      return 'K';
+    case BLACK_PAWN:
+      return 'p';
+    case BLACK_KNIGHT:
+      return 'n';
+    case BLACK_BISHOP:
+      return 'b';
+    case BLACK_ROOK:
+      return 'r';
+    case BLACK_QUEEN:
+      return 'q';
+    case BLACK_KING:
+      return 'k';
+    default:
+      return 0;
   }
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // ---- Piece codes: one bit per kind and colour; a smaller code within a colour is a cheaper piece.
-constexpr int16_t EMPTY = 0;          // an empty playing square
-constexpr int16_t BORDER = 1;         // a border cell (never a piece code)
+constexpr int16_t EMPTY = 0;   // an empty playing square
+constexpr int16_t BORDER = 1;  // a border cell (never a piece code)
 constexpr int16_t WHITE_PAWN = 2;
 constexpr int16_t WHITE_KNIGHT = 4;
 constexpr int16_t WHITE_BISHOP = 8;
@@ -29,8 +29,8 @@ constexpr int16_t KNIGHT_MASK = 260;
 constexpr int16_t BISHOP_MASK = 520;
 constexpr int16_t ROOK_MASK = 1040;
 constexpr int16_t QUEEN_MASK = 2080;
-constexpr int16_t KING_MASK = 4160;   // a king of either colour
-constexpr int16_t NO_ATTACKER = 8191; // `wimpiest` of a square that a side does not attack
+constexpr int16_t KING_MASK = 4160;    // a king of either colour
+constexpr int16_t NO_ATTACKER = 8191;  // `wimpiest` of a square that a side does not attack
 
 // ---- Sides: index of every per-side array.
 constexpr int WHITE = 0;
@@ -41,7 +41,9 @@ constexpr int16_t A1 = 26, B1 = 38, C1 = 50, D1 = 62, E1 = 74, F1 = 86, G1 = 98,
 constexpr int16_t A8 = 33, B8 = 45, C8 = 57, D8 = 69, E8 = 81, F8 = 93, G8 = 105, H8 = 117;
 
 // Square of file 1..8 and rank 1..8.
-constexpr int16_t make_square(int file, int rank) { return int16_t(26 + 12 * (file - 1) + (rank - 1)); }
+constexpr int16_t make_square(int file, int rank) {
+  return int16_t(26 + 12 * (file - 1) + (rank - 1));
+}
 
 // File (1..8, a..h) and rank (1..8) of each mailbox cell; 0 for border cells.
 extern const int8_t file_table[144];
@@ -57,8 +59,8 @@ constexpr int straight_offsets[4] = {-1, -12, +1, +12};
 // ---- Slider masks and stop sets of the attack rules, per side.
 // A ray of `side` along a line passes empty cells and that side's sliders of the same line kind,
 // and stops after any other cell (the border's bit 0 is in every stop set).
-constexpr int16_t straight_sliders[2] = {48, 3072};   // rooks and queens
-constexpr int16_t diagonal_sliders[2] = {40, 2560};   // bishops and queens
+constexpr int16_t straight_sliders[2] = {48, 3072};  // rooks and queens
+constexpr int16_t diagonal_sliders[2] = {40, 2560};  // bishops and queens
 constexpr int16_t straight_stops[2] = {8143, 5119};
 constexpr int16_t diagonal_stops[2] = {8151, 5631};
 

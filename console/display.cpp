@@ -12,7 +12,6 @@ static char cell_character(int16_t cell) {
   return piece_letter(cell);
 }
 
-
 void print_board(const Board& board) {
   for (int rank = 8; rank >= 1; --rank) {
     std::cout << "\n    " << rank << "| ";
@@ -30,4 +29,3 @@ void print_board(const Board& board) {
             << "       A B C D E F G H\n"
             << "\n";
 }
-

@@ -9,18 +9,18 @@
 #include <string>
 
 #include "board/attacks.h"
-#include "board/make_move.h"
-#include "console/display.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
+#include "board/platform.h"
+#include "console/computer_move.h"
+#include "console/display.h"
 #include "console/game_end.h"
 #include "console/input.h"
-#include "console/move_list_file.h"
-#include "board/platform.h"
-#include "game/program.h"
 #include "console/menus.h"
+#include "console/move_list_file.h"
+#include "game/program.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "console/computer_move.h"
 
 // The longest word the move prompt takes; a longer one is bad input.
 static constexpr size_t MAX_WORD = 51;
@@ -111,8 +111,8 @@ static bool correct_computer_clock(Settings& settings, const std::string& word, 
     }
   }
   // 2. The corrected clock must still fit.
-  const int64_t corrected = word[0] == '+' ? time_left[computer_side] + amount
-                                           : time_left[computer_side] - amount;
+  const int64_t corrected =
+      word[0] == '+' ? time_left[computer_side] + amount : time_left[computer_side] - amount;
   if (refused || corrected < lowest || corrected > highest) {
     std::cerr << "Non-digit input.  No change made to time control.\n" << std::flush;
     return false;

@@ -2,6 +2,7 @@
 // and the move-list entry written.
 #pragma once
 #include <cstdint>
+
 #include "board/move.h"
 #include "game/program.h"
 

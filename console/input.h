@@ -9,7 +9,7 @@
 std::string read_word();  // one white-space-delimited word
 // Whether a typed word holds a NUL byte: no name, code or move has one, so it is bad input.
 bool holds_nul(const std::string& word);
-char read_char();         // the next non-blank character
+char read_char();  // the next non-blank character
 // Reads a word; true with *value set when it is a decimal integer that fits 32 bits.
 bool read_int(int32_t* value);
-void skip_line();         // discards input up to and including the next line break
+void skip_line();  // discards input up to and including the next line break

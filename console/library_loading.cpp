@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "library/library_location.h"
-
 #include "board/platform.h"
+#include "library/library_location.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // incrementally kept material, pawn files, castling state and attack maps.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 
 extern thread_local constinit int64_t positions_evaluated;  // this thread's calls in the move

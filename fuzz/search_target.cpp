@@ -5,8 +5,8 @@
 //   (200 per unit, at least 200).
 // The choice must be a legal move of the position, the Board must be as it was, and the move
 // must leave a sound Board.
-#include <memory>
 #include <cstring>
+#include <memory>
 
 #include "board/make_move.h"
 #include "fuzz/fuzz_support.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/make_move.h"
-#include "board/squares.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
 #include "board/platform.h"
+#include "board/squares.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 

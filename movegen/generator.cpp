@@ -10,20 +10,20 @@
 #include "board/square_tables.h"
 #include "movegen/killers.h"
 
-thread_local constinit Generator_state generator_state = {
-    {}, {}, BLACK_MASK, 0, 0, nullptr, false, 0, 0, 0};
+thread_local constinit Generator_state generator_state = {{},      {},    BLACK_MASK, 0, 0,
+                                                          nullptr, false, 0,          0, 0};
 
 namespace {
 
 // Advance tables for quiet moves.
-constexpr Square_grid white_advance_grid = {
-    {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
-    {5, 5, 6, 6, 6, 6, 5, 5}, {4, 4, 5, 5, 5, 5, 4, 4}, {3, 3, 3, 3, 3, 3, 3, 3},
-    {2, 2, 2, 2, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}};
-constexpr Square_grid black_advance_grid = {
-    {1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2}, {3, 3, 3, 3, 3, 3, 3, 3},
-    {4, 4, 5, 5, 5, 5, 4, 4}, {5, 5, 6, 6, 6, 6, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
-    {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}};
+constexpr Square_grid white_advance_grid = {{6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6},
+                                            {6, 6, 6, 6, 6, 6, 6, 6}, {5, 5, 6, 6, 6, 6, 5, 5},
+                                            {4, 4, 5, 5, 5, 5, 4, 4}, {3, 3, 3, 3, 3, 3, 3, 3},
+                                            {2, 2, 2, 2, 2, 2, 2, 2}, {1, 1, 1, 1, 1, 1, 1, 1}};
+constexpr Square_grid black_advance_grid = {{1, 1, 1, 1, 1, 1, 1, 1}, {2, 2, 2, 2, 2, 2, 2, 2},
+                                            {3, 3, 3, 3, 3, 3, 3, 3}, {4, 4, 5, 5, 5, 5, 4, 4},
+                                            {5, 5, 6, 6, 6, 6, 5, 5}, {6, 6, 6, 6, 6, 6, 6, 6},
+                                            {6, 6, 6, 6, 6, 6, 6, 6}, {6, 6, 6, 6, 6, 6, 6, 6}};
 
 constexpr Square_values white_advance_values = values_from_grid(white_advance_grid);
 constexpr Square_values black_advance_values = values_from_grid(black_advance_grid);
@@ -91,7 +91,7 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
   const int opp_to = entry_count(opp_to_entry);
   if (victim != EMPTY) {
     const int32_t v = piece_worth(victim);
-    if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;   // safe or winning capture
+    if (opp_to == 0 || v - m > 50) return killer ? 1 : 2;             // safe or winning capture
     if (m - v <= 50) return opp_to >= own_to ? 1 : (killer ? 1 : 2);  // even exchange
     // A dearer piece captures a defended piece.
     if (own_to == 1) return killer ? 4 : 5;
@@ -104,8 +104,7 @@ int move_class(const Board& board, int16_t from, int16_t to, bool killer) {
   const int from_bit = bit_of(from);
   const uint8_t opp_from_entry = board.attack_map[other][from_bit];
   if (entry_count(opp_from_entry) > 0 &&
-      (entry_count(board.attack_map[side][from_bit]) == 0 ||
-       m - entry_worth(opp_from_entry) > 50))
+      (entry_count(board.attack_map[side][from_bit]) == 0 || m - entry_worth(opp_from_entry) > 50))
     return killer ? 2 : 3;  // escape
   if (mover & KING_MASK) {
     if (to - from == 24 || from - to == 24) return killer ? 1 : 2;  // castling
@@ -210,8 +209,7 @@ void add_move(Board& board, int16_t from, int16_t to) {
   move->value = 0;
   // 3-4. Its class, a killer of the current level ranking higher.
   const int32_t killer_ply = generator_state.killer_ply;
-  const bool killer =
-      killer_ply != 0 && generator_state.killers->is_killer(killer_ply, from, to);
+  const bool killer = killer_ply != 0 && generator_state.killers->is_killer(killer_ply, from, to);
   const int c = move_class(board, from, to, killer) - 1;
   // 5. Pushed on the front of its class list.
   move->next = generator_state.priority_lists[c];

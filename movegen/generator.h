@@ -2,6 +2,7 @@
 // check and legality tests that it relies on.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 #include "movegen/move_list.h"
 

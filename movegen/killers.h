@@ -1,6 +1,7 @@
 // Killer moves: per search level, the moves that caused cut-offs, most frequent first.
 #pragma once
 #include <cstdint>
+
 #include "movegen/move_list.h"
 
 constexpr int KILLER_ROWS = 20;       // levels 0..19; row 0 is never filled
@@ -20,7 +21,7 @@ struct Killer_row {
 // One search thread's killers (a field of its Search_thread, which the generator consults).
 // Levels without a row (0, or 20 and deeper) record nothing and answer false.
 struct Killer_table {
-  Killer_row rows[KILLER_ROWS];  // one row per search level 0..19
+  Killer_row rows[KILLER_ROWS];         // one row per search level 0..19
   constexpr Killer_table() : rows{} {}  // every row empty
 
   void update(int level, const Move_elem& move);  // counts a cut-off by the move at the level

@@ -4,11 +4,12 @@
 // that runs dry.
 #pragma once
 #include <cstdint>
+
 #include "board/move.h"
 
 extern thread_local constinit Move_elem* free_moves;  // head of this thread's pool of free records
 
-Move_elem* new_move();  // `replies` null, other fields as last used
+Move_elem* new_move();     // `replies` null, other fields as last used
 void release_move_pool();  // hands this thread's whole pool to the shared reserve
 Move_elem* create_move(int16_t from, int16_t to, int32_t value, Move_elem* next);
 void free_move(Move_elem* move);

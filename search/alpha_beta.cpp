@@ -147,7 +147,7 @@ struct alignas(64) Node_count {
 struct Shared {
   const Strong_limits* limits;
   Transposition_table* table;
-  std::atomic<bool> stop{false};             // every worker returns at once
+  std::atomic<bool> stop{false};   // every worker returns at once
   std::vector<Node_count>* nodes;  // per worker, written only by its worker
 };
 

@@ -32,12 +32,12 @@ constexpr int MAX_WORKERS = 256;  // more workers than this are not started
 
 // One finished iteration, as the front-ends report it.
 struct Iteration_report {
-  int depth;              // the iteration's depth
-  const Move_elem* root;  // the root list sorted best first; root->replies, when kept, are the
-                          // opponent's replies to it, its best reply first
-  bool cut_short;         // candidates were dropped or abandoned
-  int64_t elapsed;        // milliseconds since the move began
-  int64_t positions;      // positions evaluated so far in this search
+  int depth;                // the iteration's depth
+  const Move_elem* root;    // the root list sorted best first; root->replies, when kept, are the
+                            // opponent's replies to it, its best reply first
+  bool cut_short;           // candidates were dropped or abandoned
+  int64_t elapsed;          // milliseconds since the move began
+  int64_t positions;        // positions evaluated so far in this search
   int selective_depth = 0;  // the deepest level any worker's search has reached so far
 };
 

@@ -80,9 +80,8 @@ bool Hash_table::hash_probe(const Hash_board& key, int32_t* value, int16_t level
   for (const Hash_elem* entry = buckets[key.hash_index()]; entry != nullptr; entry = entry->next) {
     if (entry->level > level || !same_position(*entry, key)) continue;
     // A stored value answers only a search whose bound it would have met the same way.
-    const bool passes = key.side == side
-                            ? (entry->bound >= bound || entry->value > bound)
-                            : (entry->bound <= bound || entry->value < bound);
+    const bool passes = key.side == side ? (entry->bound >= bound || entry->value > bound)
+                                         : (entry->bound <= bound || entry->value < bound);
     if (passes) {
       *value = entry->value;
       return true;

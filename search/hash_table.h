@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <new>
+
 #include "board/hash_board.h"
 
 struct Hash_elem {
@@ -33,7 +34,8 @@ struct Hash_table {
   Hash_table(const Hash_table&) = delete;
   Hash_table& operator=(const Hash_table&) = delete;
   void hash_store(const Hash_board& key, int16_t value, int8_t level, int32_t bound);
-  bool hash_probe(const Hash_board& key, int32_t* value, int16_t level, int32_t bound, int8_t side) const;
+  bool hash_probe(const Hash_board& key, int32_t* value, int16_t level, int32_t bound,
+                  int8_t side) const;
   void clear_hash_table();
 
  private:

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/make_move.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
 #include "eval/evaluate.h"
 #include "movegen/generator.h"
-#include "search/hash_table.h"
 #include "movegen/killers.h"
+#include "search/hash_table.h"
 
 // Values that open a node before any reply is searched.
 static constexpr int32_t NO_VALUE = 32000;     // the "last reply" value: beyond every real value
@@ -28,7 +28,7 @@ static bool is_repeated_twice(const Board& position) {
 
 // Value of a position whose side to move has no legal move.
 static int32_t no_move_value(const Board& position, int8_t side) {
-  if (!in_check(position)) return 0;                        // stalemate
+  if (!in_check(position)) return 0;                                // stalemate
   return position.side_to_move == side ? -MATE_VALUE : MATE_VALUE;  // who is mated
 }
 

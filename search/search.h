@@ -2,6 +2,7 @@
 // check extension, repetition draws near the root, the transposition table and killer moves.
 #pragma once
 #include <cstdint>
+
 #include "board/board.h"
 #include "movegen/move_list.h"
 #include "search/search_thread.h"

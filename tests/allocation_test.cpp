@@ -1,17 +1,17 @@
 // The hot paths allocate nothing once the pools have grown: operator new is counted over perft
 // runs that follow a warm-up run of the same work.
-#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "board/board.h"
 #include "board/make_move.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "search/hash_table.h"
-#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -44,8 +44,12 @@ void* operator new[](std::size_t size) {
   if (p == nullptr) out_of_memory();
   return p;
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_allocation(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_allocation(size);
+}
 void* operator new(std::size_t size, std::align_val_t alignment) {
   void* p = counted_aligned_allocation(size, alignment);
   if (p == nullptr) out_of_memory();
@@ -75,7 +79,6 @@ const char* const positions[] = {
     "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
     "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
 };
-
 
 long refused_moves = 0;  // generated moves that is_legal_move turned down (should stay 0)
 

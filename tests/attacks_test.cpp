@@ -1,5 +1,7 @@
 // Attack maps: the from-scratch count and cheapest attacker of a square, the incremental
 // add_attacks/remove_attacks kept equal to it through thousands of random placements, and in_check.
+#include "board/attacks.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "board/attacks.h"
 #include "board/board.h"
 #include "board/occupancy.h"
 #include "board/squares.h"
-#include "tests/support/test_support.h"
 #include "movegen/fen.h"
+#include "tests/support/test_support.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -71,29 +72,40 @@ const Count_case count_cases[] = {
     // Batteries: a slider behind its own slider of the same line counts but is not direct.
     {"queen a2 in front of rook a1", "7k/8/8/8/8/8/Q7/R6K w - - 0 1", "a5", WHITE, 2, WHITE_QUEEN},
     {"battery reaches the far edge", "7k/8/8/8/8/8/Q7/R6K w - - 0 1", "a8", WHITE, 2, WHITE_QUEEN},
-    {"rook on the rank, queen on the diagonal", "7k/8/8/8/8/8/Q7/R6K w - - 0 1", "b1", WHITE, 2, WHITE_ROOK},
+    {"rook on the rank, queen on the diagonal", "7k/8/8/8/8/8/Q7/R6K w - - 0 1", "b1", WHITE, 2,
+     WHITE_ROOK},
     {"rook a2 in front of queen a1", "7k/8/8/8/8/8/R7/Q6K w - - 0 1", "a5", WHITE, 2, WHITE_ROOK},
-    {"two rooks and a queen on a file", "7k/8/8/8/R7/R7/Q7/7K w - - 0 1", "a8", WHITE, 3, WHITE_ROOK},
+    {"two rooks and a queen on a file", "7k/8/8/8/R7/R7/Q7/7K w - - 0 1", "a8", WHITE, 3,
+     WHITE_ROOK},
     {"bishop b2 behind queen c3", "7k/8/8/8/8/2Q5/1B6/7K w - - 0 1", "e5", WHITE, 2, WHITE_QUEEN},
     {"queen b2 behind bishop c3", "7k/8/8/8/8/2B5/1Q6/7K w - - 0 1", "e5", WHITE, 2, WHITE_BISHOP},
-    {"black battery down the d-file", "3q3k/3r4/8/8/8/8/8/K7 w - - 0 1", "d1", BLACK, 2, BLACK_ROOK},
+    {"black battery down the d-file", "3q3k/3r4/8/8/8/8/8/K7 w - - 0 1", "d1", BLACK, 2,
+     BLACK_ROOK},
 
     // Stops: any other piece of either colour ends a ray after being attacked itself.
-    {"own bishop blocks the rook's file", "7k/8/8/8/8/8/B7/R6K w - - 0 1", "a5", WHITE, 0, NO_ATTACKER},
-    {"the blocking bishop is defended", "7k/8/8/8/8/8/B7/R6K w - - 0 1", "a2", WHITE, 1, WHITE_ROOK},
-    {"own rook blocks the bishop's diagonal", "7k/8/8/8/8/2R5/1B6/7K w - - 0 1", "d4", WHITE, 0, NO_ATTACKER},
-    {"an enemy rook is attacked, not passed", "7k/8/8/8/8/r7/8/R6K w - - 0 1", "a3", WHITE, 1, WHITE_ROOK},
+    {"own bishop blocks the rook's file", "7k/8/8/8/8/8/B7/R6K w - - 0 1", "a5", WHITE, 0,
+     NO_ATTACKER},
+    {"the blocking bishop is defended", "7k/8/8/8/8/8/B7/R6K w - - 0 1", "a2", WHITE, 1,
+     WHITE_ROOK},
+    {"own rook blocks the bishop's diagonal", "7k/8/8/8/8/2R5/1B6/7K w - - 0 1", "d4", WHITE, 0,
+     NO_ATTACKER},
+    {"an enemy rook is attacked, not passed", "7k/8/8/8/8/r7/8/R6K w - - 0 1", "a3", WHITE, 1,
+     WHITE_ROOK},
     {"nothing beyond the enemy rook", "7k/8/8/8/8/r7/8/R6K w - - 0 1", "a4", WHITE, 0, NO_ATTACKER},
     {"the enemy king stops the ray", "R2k4/8/8/8/8/8/8/7K w - - 0 1", "e8", WHITE, 0, NO_ATTACKER},
 
     // Pawns, knights and kings.
     {"two white pawns on d5", "7k/8/8/8/2P1P3/8/8/7K w - - 0 1", "d5", WHITE, 2, WHITE_PAWN},
-    {"white pawns attack forwards only", "7k/8/8/8/2P1P3/8/8/7K w - - 0 1", "d3", WHITE, 0, NO_ATTACKER},
+    {"white pawns attack forwards only", "7k/8/8/8/2P1P3/8/8/7K w - - 0 1", "d3", WHITE, 0,
+     NO_ATTACKER},
     {"black pawns attack downwards", "7k/8/8/2p1p3/8/8/8/7K w - - 0 1", "d4", BLACK, 2, BLACK_PAWN},
     {"a-file pawn attacks only b", "7k/8/8/8/P7/8/8/7K w - - 0 1", "b5", WHITE, 1, WHITE_PAWN},
-    {"knight and king, the knight is cheaper", "7k/8/8/8/8/8/3K4/1N6 w - - 0 1", "c3", WHITE, 2, WHITE_KNIGHT},
-    {"king and queen, the queen is cheaper", "7k/8/8/8/8/8/3K4/3Q4 w - - 0 1", "e2", WHITE, 2, WHITE_QUEEN},
-    {"a piece never attacks its own square", "7k/8/8/8/3N4/8/8/7K w - - 0 1", "d4", WHITE, 0, NO_ATTACKER},
+    {"knight and king, the knight is cheaper", "7k/8/8/8/8/8/3K4/1N6 w - - 0 1", "c3", WHITE, 2,
+     WHITE_KNIGHT},
+    {"king and queen, the queen is cheaper", "7k/8/8/8/8/8/3K4/3Q4 w - - 0 1", "e2", WHITE, 2,
+     WHITE_QUEEN},
+    {"a piece never attacks its own square", "7k/8/8/8/3N4/8/8/7K w - - 0 1", "d4", WHITE, 0,
+     NO_ATTACKER},
 };
 
 TEST(CountAttackers, CountsAndCheapestDirectAttacker) {
@@ -184,9 +196,9 @@ struct Random_run {
 
 void PrintTo(const Random_run& run, std::ostream* out) { *out << run.name; }
 
-const std::vector<int16_t> all_pieces = {WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
-                                         WHITE_QUEEN, WHITE_KING, BLACK_PAWN, BLACK_KNIGHT,
-                                         BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN, BLACK_KING};
+const std::vector<int16_t> all_pieces = {WHITE_PAWN,   WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
+                                         WHITE_QUEEN,  WHITE_KING,   BLACK_PAWN,   BLACK_KNIGHT,
+                                         BLACK_BISHOP, BLACK_ROOK,   BLACK_QUEEN,  BLACK_KING};
 const std::vector<int16_t> sliders = {WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN,
                                       BLACK_BISHOP, BLACK_ROOK, BLACK_QUEEN};
 const std::vector<int16_t> one_side_lines = {WHITE_BISHOP, WHITE_ROOK, WHITE_QUEEN, WHITE_PAWN};

@@ -1,5 +1,7 @@
 // The Board record: the initial position and its derived data, the pawn-structure score, the
 // piece lists, the rebuild from the cells, the consistency checker and the board pool.
+#include "board/board.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,11 +10,10 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/board.h"
 #include "board/piece_values.h"
 #include "board/squares.h"
-#include "tests/support/test_support.h"
 #include "movegen/fen.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -73,12 +74,10 @@ TEST(InitialPosition, PieceListsFollowTheKindOrderThenSquareOrder) {
   Board board;
   set_initial_position(board);
   // Bishops, knights, queen, rooks, pawns, king; within a kind files a to h.
-  EXPECT_EQ(piece_list(board, WHITE),
-            squares_of({"c1", "f1", "b1", "g1", "d1", "a1", "h1", "a2", "b2", "c2", "d2", "e2",
-                        "f2", "g2", "h2", "e1"}));
-  EXPECT_EQ(piece_list(board, BLACK),
-            squares_of({"c8", "f8", "b8", "g8", "d8", "a8", "h8", "a7", "b7", "c7", "d7", "e7",
-                        "f7", "g7", "h7", "e8"}));
+  EXPECT_EQ(piece_list(board, WHITE), squares_of({"c1", "f1", "b1", "g1", "d1", "a1", "h1", "a2",
+                                                  "b2", "c2", "d2", "e2", "f2", "g2", "h2", "e1"}));
+  EXPECT_EQ(piece_list(board, BLACK), squares_of({"c8", "f8", "b8", "g8", "d8", "a8", "h8", "a7",
+                                                  "b7", "c7", "d7", "e7", "f7", "g7", "h7", "e8"}));
   EXPECT_EQ(board.piece_locations[WHITE][16], 0);
   EXPECT_EQ(board.piece_locations[BLACK][16], 0);
 }
@@ -110,7 +109,10 @@ const Pawn_case pawn_cases[] = {
     {"no pawns", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
     {"full rows", {1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1}, 0},
     {"white a and c: isolated and passed", {1, 0, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 100},
-    {"white a, b, c: passed and supported", {1, 1, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, 300},
+    {"white a, b, c: passed and supported",
+     {1, 1, 1, 0, 0, 0, 0, 0},
+     {0, 0, 0, 0, 0, 0, 0, 0},
+     300},
     {"two white pawns on one file", {0, 0, 0, 0, 2, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}, -5},
     {"black a and c mirror white", {0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 0, 0}, -100},
     {"three black pawns on the h-file", {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 3}, 45},
@@ -217,7 +219,8 @@ TEST(Rebuild, RecomputesMaterialPawnsAndMapsFromTheCells) {
   rebuild_board_state(board);
   EXPECT_EQ(board.total_piece_value[WHITE], reference.total_piece_value[WHITE]);
   EXPECT_EQ(board.total_piece_value[BLACK], reference.total_piece_value[BLACK]);
-  EXPECT_EQ(std::memcmp(board.pawn_structure, reference.pawn_structure, sizeof board.pawn_structure), 0);
+  EXPECT_EQ(
+      std::memcmp(board.pawn_structure, reference.pawn_structure, sizeof board.pawn_structure), 0);
   EXPECT_EQ(board.pawn_structure_value, 0);
   for (int cell = 0; cell < 144; ++cell) {
     if (!is_playing_square(cell)) continue;
@@ -230,7 +233,8 @@ TEST(Rebuild, RecomputesMaterialPawnsAndMapsFromTheCells) {
 }
 
 TEST(Rebuild, MaterialOfASetUpPositionCountsPlacedValuesWithoutKings) {
-  // White: queen d5 920, knight a1 270, pawn e7 300; Black: rook h8 500, bishop e5 345, pawn d2 300.
+  // White: queen d5 920, knight a1 270, pawn e7 300; Black: rook h8 500, bishop e5 345, pawn d2
+  // 300.
   Board board = from_fen("4k2r/4P3/8/3Qb3/8/8/3p4/N3K3 w - - 0 1");
   EXPECT_EQ(board.total_piece_value[WHITE], 920 + 270 + 300);
   EXPECT_EQ(board.total_piece_value[BLACK], 500 + 345 + 300);

@@ -1,23 +1,24 @@
 // The computer's move: the time allotment under both controls, the exact console transcript of a
 // move without search, from the library and after a search, the stop rules of the deepening, the
 // clocks, and a position without a legal move.
+#include "console/computer_move.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <map>
 #include <string>
 
-#include "console/game_end.h"
-#include "game/clock.h"
 #include "board/platform.h"
-#include "game/program.h"
+#include "console/game_end.h"
 #include "eval/evaluate.h"
+#include "game/clock.h"
+#include "game/program.h"
 #include "library/opening_library.h"
-#include "console/computer_move.h"
+#include "movegen/fen.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -167,7 +168,8 @@ TEST_F(ComputerMove, SecondIterationCutShortByTimeShowsItsDepthNegated) {
                                  " Hash: " + std::to_string(program.hash_table->hashed_boards) +
                                  " Depth: 2- Pos/sec: " + std::to_string(positions_evaluated) +
                                  " Time: 0 Tot time: 2m 41s\n";
-  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\n" + statistics + "Move #: 1  My move is ", 0), 0u)
+  EXPECT_EQ(
+      out.rfind("Please wait, I'm thinking...\n\n" + statistics + "Move #: 1  My move is ", 0), 0u)
       << out;
   EXPECT_GT(positions_evaluated, 0);
 }
@@ -177,7 +179,10 @@ TEST_F(ComputerMove, OverdrawnClockSearchesOneIterationAndSaysSo) {
   settings.time_left[WHITE] = -5;
   settings.moves_left[WHITE] = 1;
   const std::string out = play(6);
-  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\nWe ran out of time.  We currently have -5 seconds.\nPos: ", 0), 0u)
+  EXPECT_EQ(out.rfind("Please wait, I'm thinking...\n\nWe ran out of time.  We currently have -5 "
+                      "seconds.\nPos: ",
+                      0),
+            0u)
       << out;
   EXPECT_NE(out.find(" Depth: 1 Pos/sec: "), std::string::npos) << out;
   EXPECT_EQ(settings.moves_left[WHITE], 30);

@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/make_move.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ const std::string BOARD_CONDITION = "      Current Board Condition    : ";
 const std::string NON_DIGIT = "Non-digit input.  No change made to time control.";
 bool is_unusable_name_line(const std::string& line) {
   if (!line.starts_with("The move list cannot be written to ")) return false;
-  for (const char* reason : {"No such file or directory", "File name too long",
-                             "a file name cannot hold a NUL byte"})
+  for (const char* reason :
+       {"No such file or directory", "File name too long", "a file name cannot hold a NUL byte"})
     if (line.ends_with(std::string(": ") + reason + "; give another name.")) return true;
   return false;
 }
@@ -89,28 +89,37 @@ std::vector<std::string> good_codes() {
 // Codes it refuses: two kings of a side, a missing king, a pawn on the first rank, squares past
 // h8, a trailing run, letters that are no pieces, seventeen pieces of a side, a code too long.
 // None is all digits: such a line would be a menu number.
-const std::vector<std::string> BAD_CODES = {
-    "KK",        "4K55",         "P3K55k", "65k", "4K55k5", "zzz", "4K55kK", "4K55kk",
-    "4K55kx",    "QQQQKQQQPPPPPPPPP39k", "K" + std::string(94, '1') + "k", "RNBQKBNR"};
+const std::vector<std::string> BAD_CODES = {"KK",
+                                            "4K55",
+                                            "P3K55k",
+                                            "65k",
+                                            "4K55k5",
+                                            "zzz",
+                                            "4K55kK",
+                                            "4K55kk",
+                                            "4K55kx",
+                                            "QQQQKQQQPPPPPPPPP39k",
+                                            "K" + std::string(94, '1') + "k",
+                                            "RNBQKBNR"};
 
 // Numbers for any line: none is 0 or from 3 to 20, and no end of one is a lone "6".
 const std::vector<std::string> FREE_NUMBERS = {
-    "-1",          "1",           "2",           "21",          "31",
-    "-5",          "35791394",    "35791395",    "-35791394",   "2147483647",
-    "2147483648",  "-2147483648", "-2147483649", "99999999999", std::string(200, '9')};
+    "-1",         "1",           "2",           "21",          "31",
+    "-5",         "35791394",    "35791395",    "-35791394",   "2147483647",
+    "2147483648", "-2147483648", "-2147483649", "99999999999", std::string(200, '9')};
 const std::vector<std::string> WORDS = {
-    "hello", "abc",  "Quit", "QUIT", "quit", "x",     "X",    "Xyzzy", "yes",    "no",
-    "y",     "n",    "Y",    "N",    "w",    "b",     "W",    "B",     "?",      "O-O",
-    "e2e",   "i9i7", "e0e4", "e2e5", "e2-e", "e2e4xx", "E2.e4", "e2e4x", "--", "\t"};
+    "hello", "abc",  "Quit", "QUIT", "quit", "x",      "X",     "Xyzzy", "yes", "no",
+    "y",     "n",    "Y",    "N",    "w",    "b",      "W",     "B",     "?",   "O-O",
+    "e2e",   "i9i7", "e0e4", "e2e5", "e2-e", "e2e4xx", "E2.e4", "e2e4x", "--",  "\t"};
 // Answers for the questions that take one letter: any longer word could leave the rest of itself
 // for the main menu.
 const std::vector<std::string> LETTERS = {"y", "n", "Y", "N", "x", "q", "w", "b"};
 const std::vector<std::string> CLOCK_CORRECTIONS = {
     "+30", "-200", "+3a", "+", "-", "+99999999999", "+2147483647", "-2147483647", "-x"};
 const std::vector<std::string> COMMON_MOVES = {
-    "e2e4", "d2d4", "g1f3", "b1c3", "c2c4", "e7e5", "d7d5", "g8f6", "b8c6", "c7c5",
+    "e2e4", "d2d4", "g1f3", "b1c3", "c2c4",  "e7e5", "d7d5", "g8f6", "b8c6", "c7c5",
     "e1g1", "e8g8", "e1c1", "e8c8", "e7e8q", "e7e8", "a1a8", "f1c4", "d1h5", "h5f7",
-    "a2a3", "h7h6", "e4e5", "d4d5", "e5e6", "b7b6", "g2g3", "f8c5", "c1g5", "f7f5"};
+    "a2a3", "h7h6", "e4e5", "d4d5", "e5e6",  "b7b6", "g2g3", "f8c5", "c1g5", "f7f5"};
 
 // Builds the lines of one session from its seed.
 struct Session_maker {
@@ -377,8 +386,8 @@ std::vector<Game_seen> games_in(const std::string& output) {
       const size_t condition = output.rfind(BOARD_CONDITION, at);
       const bool is_new = condition != std::string::npos &&
                           output.compare(condition + BOARD_CONDITION.size(), 4, "New\n") == 0;
-      games.push_back({is_new, occurrences(game, "\nWhite Time: ") +
-                                   occurrences(game, "\nBlack Time: ")});
+      games.push_back(
+          {is_new, occurrences(game, "\nWhite Time: ") + occurrences(game, "\nBlack Time: ")});
     }
     at = next;
   }
@@ -411,8 +420,8 @@ void replay_from_initial_position(const std::string& text, const std::string& wh
     ++half_move;
     const int16_t from = make_square(text[at] - 'a' + 1, text[at + 1] - '0');
     const int16_t to = make_square(text[at + 3] - 'a' + 1, text[at + 4] - '0');
-    const std::string entry = where + ", half-move " + std::to_string(half_move) + " " +
-                              text.substr(at, 6);
+    const std::string entry =
+        where + ", half-move " + std::to_string(half_move) + " " + text.substr(at, 6);
     ASSERT_TRUE(is_legal_move(board, from, to)) << entry;
     const int16_t opponent = board.side_to_move == WHITE ? BLACK_MASK : WHITE_MASK;
     const bool captures = (board.squares[to] & opponent) != 0;
@@ -472,7 +481,7 @@ void check_run(const Program_run& run, const std::filesystem::path& dir, unsigne
 
   // 3. Every file it wrote is a move list.
   std::vector<std::pair<int, std::string>> lists;  // the session's own names, by number
-  std::vector<std::string> stray;                    // files under any other name
+  std::vector<std::string> stray;                  // files under any other name
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     if (name == "input.txt" || name == "errors.txt" || name == "openlibr.bok") continue;
@@ -492,8 +501,8 @@ void check_run(const Program_run& run, const std::filesystem::path& dir, unsigne
   if (stray.empty()) {
     ASSERT_EQ(lists.size(), games.size()) << "one move-list file for every game";
     for (size_t i = 0; i < games.size(); ++i) {
-      const std::string where = "game " + std::to_string(i + 1) + " (file g" +
-                                std::to_string(lists[i].first) + ")";
+      const std::string where =
+          "game " + std::to_string(i + 1) + " (file g" + std::to_string(lists[i].first) + ")";
       EXPECT_EQ(entries_in(lists[i].second), games[i].half_moves) << where << "\n"
                                                                   << lists[i].second;
       if (games[i].from_initial_position) replay_from_initial_position(lists[i].second, where);
@@ -505,9 +514,9 @@ void check_run(const Program_run& run, const std::filesystem::path& dir, unsigne
     for (const auto& list : lists) stray.push_back(list.second);
     for (const std::string& text : stray) {
       const int entries = entries_in(text);
-      EXPECT_TRUE(std::any_of(games.begin(), games.end(),
-                              [&](const Game_seen& g) { return g.half_moves == entries; }))
-          << text;
+      EXPECT_TRUE(std::any_of(games.begin(), games.end(), [&](const Game_seen& g) {
+        return g.half_moves == entries;
+      })) << text;
     }
   }
 }

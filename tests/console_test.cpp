@@ -293,13 +293,13 @@ TEST(ConsoleTranscript, SetUpTakesAFenPlacement) {
   Program_run run = run_program(
       "5\n"
       "b\n"
-      "4k3/8/8/8/8/8/8\n"           // seven ranks
-      "4k3/8/8/8/8/8/8/4K3/8\n"     // nine ranks
-      "4k3/8/8/8/8/8/8/4K4\n"       // nine squares on rank 1
-      "P3k3/8/8/8/8/8/8/4K3\n"      // a pawn on rank 8
-      "4k3/8/8/8/8/8/4r3/4K3\n"     // White, not to move, in check from e2
-      "4k2k/8/8/8/8/8/8/4K3\n"      // two black kings
-      "4k3/8/8/8/8/8/8/4K3 n\n"     // not confirmed
+      "4k3/8/8/8/8/8/8\n"        // seven ranks
+      "4k3/8/8/8/8/8/8/4K3/8\n"  // nine ranks
+      "4k3/8/8/8/8/8/8/4K4\n"    // nine squares on rank 1
+      "P3k3/8/8/8/8/8/8/4K3\n"   // a pawn on rank 8
+      "4k3/8/8/8/8/8/4r3/4K3\n"  // White, not to move, in check from e2
+      "4k2k/8/8/8/8/8/8/4K3\n"   // two black kings
+      "4k3/8/8/8/8/8/8/4K3 n\n"  // not confirmed
       "r3k2r/8/8/8/8/8/8/R3K2R\n"
       "y Y\n"
       "N\n"
@@ -363,7 +363,8 @@ TEST(ConsoleTranscript, EndOfInputInEveryDialogue) {
   };
   Status fischer;
   fischer.time_line = "      Fischer time control       : 300 secs base. 3 secs inc.\n";
-  const std::string fischer_set = FISCHER_BASE + FISCHER_INCREMENT + OPERATOR_TIME + screen(fischer);
+  const std::string fischer_set =
+      FISCHER_BASE + FISCHER_INCREMENT + OPERATOR_TIME + screen(fischer);
   const Case cases[] = {
       {"", ""},
       {"13", INVALID_CHOICE + screen()},
@@ -372,17 +373,15 @@ TEST(ConsoleTranscript, EndOfInputInEveryDialogue) {
       {"11\n", FILE_PROMPT},
       {"4\n", SELF_PLAY + DEPTH_HEADING_WHITE},
       {"4\n7\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT},
-      {"4\n7\n40\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT +
-                           MINUTES_PROMPT},
+      {"4\n7\n40\n",
+       SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT + MINUTES_PROMPT},
       {"4\n7\n40\n90\n", SELF_PLAY + DEPTH_HEADING_WHITE + TIME_HEADING_WHITE + MOVES_PROMPT +
-                               MINUTES_PROMPT + FILE_PROMPT},
+                             MINUTES_PROMPT + FILE_PROMPT},
       {"12\n5\n3\n1\n4\n7\n", fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE},
-      {"12\n5\n3\n1\n4\n7\nx\n2\n",
-       fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE + NOT_A_NUMBER + FISCHER_BASE +
-           FISCHER_INCREMENT},
-      {"12\n5\n3\n1\n4\n7\n2\n1\n",
-       fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE + FISCHER_INCREMENT +
-           FILE_PROMPT},
+      {"12\n5\n3\n1\n4\n7\nx\n2\n", fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE +
+                                        NOT_A_NUMBER + FISCHER_BASE + FISCHER_INCREMENT},
+      {"12\n5\n3\n1\n4\n7\n2\n1\n", fischer_set + SELF_PLAY + DEPTH_HEADING_WHITE + FISCHER_BASE +
+                                        FISCHER_INCREMENT + FILE_PROMPT},
       {"2\n", DEPTH_HEADING_BLACK},
       {"2\n0\n", DEPTH_HEADING_BLACK + DEPTH_REFUSED},
       {"1\n", TIME_HEADING_BLACK + MOVES_PROMPT},

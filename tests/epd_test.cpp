@@ -95,7 +95,8 @@ class EpdTool : public ::testing::Test {
 };
 
 TEST_F(EpdTool, FixedDepthSuite) {
-  const Program_run run = run_tool(KESTRAN_EPD_BINARY, {write(SUITE), "--depth", "5", "--search", "classic"}, dir);
+  const Program_run run =
+      run_tool(KESTRAN_EPD_BINARY, {write(SUITE), "--depth", "5", "--search", "classic"}, dir);
   EXPECT_EQ(run.status, 1) << "unreadable records give status 1";
   const std::vector<std::string> lines = lines_of(run.output);
   ASSERT_EQ(lines.size(), EXPECTED.size() + 1) << run.output;
@@ -150,8 +151,10 @@ TEST_F(EpdTool, BadArguments) {
     const Program_run run = run_tool(KESTRAN_EPD_BINARY, arguments, dir);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.errors.find(
+            "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"),
+        std::string::npos)
         << run.errors;
   }
   for (const char* depth : {"0", "21", "x", "5x"}) {
@@ -181,10 +184,14 @@ TEST_F(EpdTool, ErrorsAreTheToolsOwnLines) {
     std::string errors;
   };
   const Case cases[] = {
-      {{suite}, 2, "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"},
+      {{suite},
+       2,
+       "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n"},
       {{suite, "--depth", "0", "--search", "classic"}, 2, "kestran-epd: bad depth: 0 (1 to 20)\n"},
       {{suite, "--depth", "101"}, 2, "kestran-epd: bad depth: 101 (1 to 100)\n"},
-      {{suite, "--depth", "5", "--search", "fast"}, 2, "kestran-epd: bad search: fast (strong or classic)\n"},
+      {{suite, "--depth", "5", "--search", "fast"},
+       2,
+       "kestran-epd: bad search: fast (strong or classic)\n"},
       {{dir.string(), "--depth", "1"},
        1,
        "kestran-epd: cannot read " + dir.string() + ": Is a directory\n"},

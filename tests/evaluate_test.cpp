@@ -1,15 +1,16 @@
 // Static evaluation: single terms on small boards, and whole positions whose every term is worked
 // out in the comments.  Squares: a1 = 26, +1 one rank up, +12 one file right.
-#include <cstring>
-#include <iterator>
+#include "eval/evaluate.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+
 #include "board/board.h"
 #include "board/piece_values.h"
-#include "eval/evaluate.h"
-#include "tests/support/test_support.h"
 #include "movegen/fen.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -33,11 +34,26 @@ struct Case {
   int32_t expected;
 };
 
-void totals_3950_3050(Board& b) { b.total_piece_value[0] = 3950; b.total_piece_value[1] = 3050; }
-void totals_3050_3950(Board& b) { b.total_piece_value[0] = 3050; b.total_piece_value[1] = 3950; }
-void totals_5000_4500(Board& b) { b.total_piece_value[0] = 5000; b.total_piece_value[1] = 4500; }
-void totals_4500_5000(Board& b) { b.total_piece_value[0] = 4500; b.total_piece_value[1] = 5000; }
-void white_castled_black_rights(Board& b) { b.castled[0] = 1; b.can_castle[1][KING_SIDE] = 1; }
+void totals_3950_3050(Board& b) {
+  b.total_piece_value[0] = 3950;
+  b.total_piece_value[1] = 3050;
+}
+void totals_3050_3950(Board& b) {
+  b.total_piece_value[0] = 3050;
+  b.total_piece_value[1] = 3950;
+}
+void totals_5000_4500(Board& b) {
+  b.total_piece_value[0] = 5000;
+  b.total_piece_value[1] = 4500;
+}
+void totals_4500_5000(Board& b) {
+  b.total_piece_value[0] = 4500;
+  b.total_piece_value[1] = 5000;
+}
+void white_castled_black_rights(Board& b) {
+  b.castled[0] = 1;
+  b.can_castle[1][KING_SIDE] = 1;
+}
 void white_castled_and_rights(Board& b) {
   b.castled[0] = 1;
   b.can_castle[0][QUEEN_SIDE] = b.can_castle[0][KING_SIDE] = 1;
@@ -278,8 +294,7 @@ TEST(EvaluatePosition, SixteenTargetsAllCount) {
 }
 
 TEST(EvaluatePosition, EachCallCountsOnce) {
-  const char* fens[] = {kInitialWhite, kBareKingsBlack,
-                        "7k/8/2B5/4n3/3P2R1/8/8/K7 w - - 0 1",
+  const char* fens[] = {kInitialWhite, kBareKingsBlack, "7k/8/2B5/4n3/3P2R1/8/8/K7 w - - 0 1",
                         "3r1rk1/5ppp/1b6/P5B1/3N4/2P5/8/4K2R b K - 0 1"};
   positions_evaluated = 0;
   int32_t calls = 0;

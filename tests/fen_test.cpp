@@ -139,29 +139,29 @@ TEST(ReadFen, MissingFieldsAndCounters) {
 TEST(ReadFen, Refusals) {
   const char* const cases[] = {
       "",
-      "4k3/8/8/8/8/8/8/4K3",                       // no side
-      "4k3/8/8/8/8/8/8/4K3 x",                     // bad side
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",       // seven fields
-      "4k3/8/8/8/8/8/8 w",                         // seven ranks
-      "4k3/8/8/8/8/8/8/4K3/8 w",                   // nine ranks
-      "4k3/8/8/8/8/8/8/4K3/ w",                    // a trailing slash
-      "4k4/8/8/8/8/8/8/4K3 w",                     // nine squares
-      "4k2/8/8/8/8/8/8/4K3 w",                     // seven squares
-      "4k3/8/8/8/8/8/8/4K2X w",                    // not a piece
-      "4k3/8/8/8/8/8/8/4K09 w",                    // digits 0 and 9
-      "4k3/8/8/8/8/8/8/8 w",                       // no white king
-      "4k3/8/8/8/8/8/8/3KK3 w",                    // two white kings
-      "P3k3/8/8/8/8/8/8/4K3 w",                    // pawn on rank 8
-      "4k3/8/8/8/8/8/8/p3K3 b",                    // pawn on rank 1
-      "k7/8/8/8/8/8/8/RK6 w",                      // Black, not to move, in check
-      "k7/8/8/8/8/8/8/rK6 b",                      // White, not to move, in check
-      "4k3/8/8/8/8/8/8/4K3 w KQX",                 // bad castling letter
-      "4k3/8/8/8/8/8/8/4K3 w KK",                  // repeated castling letter
-      "4k3/8/8/8/8/8/8/4K3 w - e9",                // not a square
-      "4k3/8/8/8/8/8/8/4K3 w - 17 x",              // bad half-move clock
-      "4k3/8/8/8/8/8/8/4K3 w - - -1 1",            // negative clock
-      "4k3/8/8/8/8/8/8/4K3 w - - 0 0",             // move number 0
-      "4k3/8/8/8/8/8/8/4K3 w - - 99999999999 1",   // clock too large
+      "4k3/8/8/8/8/8/8/4K3",                      // no side
+      "4k3/8/8/8/8/8/8/4K3 x",                    // bad side
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra",      // seven fields
+      "4k3/8/8/8/8/8/8 w",                        // seven ranks
+      "4k3/8/8/8/8/8/8/4K3/8 w",                  // nine ranks
+      "4k3/8/8/8/8/8/8/4K3/ w",                   // a trailing slash
+      "4k4/8/8/8/8/8/8/4K3 w",                    // nine squares
+      "4k2/8/8/8/8/8/8/4K3 w",                    // seven squares
+      "4k3/8/8/8/8/8/8/4K2X w",                   // not a piece
+      "4k3/8/8/8/8/8/8/4K09 w",                   // digits 0 and 9
+      "4k3/8/8/8/8/8/8/8 w",                      // no white king
+      "4k3/8/8/8/8/8/8/3KK3 w",                   // two white kings
+      "P3k3/8/8/8/8/8/8/4K3 w",                   // pawn on rank 8
+      "4k3/8/8/8/8/8/8/p3K3 b",                   // pawn on rank 1
+      "k7/8/8/8/8/8/8/RK6 w",                     // Black, not to move, in check
+      "k7/8/8/8/8/8/8/rK6 b",                     // White, not to move, in check
+      "4k3/8/8/8/8/8/8/4K3 w KQX",                // bad castling letter
+      "4k3/8/8/8/8/8/8/4K3 w KK",                 // repeated castling letter
+      "4k3/8/8/8/8/8/8/4K3 w - e9",               // not a square
+      "4k3/8/8/8/8/8/8/4K3 w - 17 x",             // bad half-move clock
+      "4k3/8/8/8/8/8/8/4K3 w - - -1 1",           // negative clock
+      "4k3/8/8/8/8/8/8/4K3 w - - 0 0",            // move number 0
+      "4k3/8/8/8/8/8/8/4K3 w - - 99999999999 1",  // clock too large
   };
   Board board;
   set_initial_position(board);

@@ -1,7 +1,6 @@
 // The Forsyth code: writing and reading positions, the refusals of the reader, and the set-up
 // dialogue's rebuilt Board.
 #include "board/forsyth.h"
-#include "console/setup.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +11,10 @@
 
 #include "board/board.h"
 #include "board/squares.h"
+#include "console/setup.h"
 #include "game/history.h"
-#include "tests/support/test_support.h"
 #include "movegen/fen.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

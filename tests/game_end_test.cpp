@@ -1,5 +1,7 @@
 // End of game and repetition: what the test after every half-move prints, writes to the move-list
 // stream and remembers, on positions set up for each ending.
+#include "console/game_end.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -7,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "board/make_move.h"
 #include "board/forsyth.h"
-#include "console/game_end.h"
-#include "game/game_end.h"
+#include "board/make_move.h"
 #include "console/move_list_file.h"
+#include "game/game_end.h"
 #include "game/program.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class GameEnd : public ::testing::Test {
   Board& game_board = program.game_board;   // its Board,
   Settings& settings = program.settings;    // its settings
   Game_history& history = program.history;  // and its history
-  std::ostringstream file;  // the move-list stream's text
+  std::ostringstream file;                  // the move-list stream's text
 
   void start(const char* fen) {
     file.str("");
@@ -218,9 +219,9 @@ TEST_F(GameEnd, StalemateIsAnnouncedAndTheBoardIsDrawn) {
   start("k7/8/1K6/8/8/8/8/2Q5 w - - 0 1");
   const Outcome out = play("c1c7");
   EXPECT_EQ(out.game_over, 1);
-  EXPECT_EQ(out.console, "\nStalemate.\n" + drawing({"k-------", "--Q-----", "-K------", "--------",
-                                                      "--------", "--------", "--------",
-                                                      "--------"}));
+  EXPECT_EQ(out.console,
+            "\nStalemate.\n" + drawing({"k-------", "--Q-----", "-K------", "--------", "--------",
+                                        "--------", "--------", "--------"}));
   EXPECT_EQ(file.str(), "\n  1.   c1-c7      0      0       0 Stalemate\n       ");
 }
 
@@ -233,7 +234,8 @@ TEST_F(GameEnd, MateOnTheHundredthHalfMoveWritesBothEndings) {
                              drawing({"R-----k-", "-----ppp", "--------", "--------", "--------",
                                       "--------", "--------", "------K-"}) +
                              "Draw by 50 move rule.\n");
-  EXPECT_EQ(file.str(), "\n  1.   a1-a8+     0      0       0 Mate\n Draw by 50 move rule.\n       ");
+  EXPECT_EQ(file.str(),
+            "\n  1.   a1-a8+     0      0       0 Mate\n Draw by 50 move rule.\n       ");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The game loop, move input and command menu: the typed word forms and clock corrections on the
 // game Board, then the built program fed whole scripted games in a fresh working directory, with
 // the move-list files it leaves.
+#include "console/game.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,15 +11,14 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/make_move.h"
 #include "board/forsyth.h"
-#include "console/game.h"
+#include "board/make_move.h"
 #include "console/game_end.h"
 #include "console/move_list_file.h"
 #include "game/program.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ TEST_F(UserMove, WordForms) {
     bool played;  // e2 to e4 was played; otherwise refused and then "quit"
   };
   const Case cases[] = {
-      {"E2E4", true},   {"e2e4", true},   {"e2-e4", true}, {"e2xe4", true},
-      {"e2e4x", true},  {"E2.e4", true},  {"e2e", false},  {"e2-e", false},
-      {"O-O", false},   {"Quit", false},  {"e2e5", false}, {"i2i4", false},
-      {"e0e4", false},  {"e2e4xx", false}, {"+30", false},  // a sign is a move outside Fischer
+      {"E2E4", true},  {"e2e4", true},    {"e2-e4", true}, {"e2xe4", true},
+      {"e2e4x", true}, {"E2.e4", true},   {"e2e", false},  {"e2-e", false},
+      {"O-O", false},  {"Quit", false},   {"e2e5", false}, {"i2i4", false},
+      {"e0e4", false}, {"e2e4xx", false}, {"+30", false},  // a sign is a move outside Fischer
   };
   for (const Case& c : cases) {
     reset_game(program);
@@ -174,16 +175,19 @@ TEST_F(UserMove, ClockCorrectionsInFischerControl) {
   settings.time_left[BLACK] = 100;
   struct Case {
     const char* word;
-    int32_t clock;    // the computer's clock afterwards
-    bool confirmed;   // the confirmation line, else the complaint on standard error
+    int32_t clock;   // the computer's clock afterwards
+    bool confirmed;  // the confirmation line, else the complaint on standard error
   };
   const Case cases[] = {
-      {"+30", 130, true},          {"-200", -70, true},
-      {"+3a", -70, false},         {"+", -70, true},
-      {"-", -70, true},            {"-x", -70, false},
+      {"+30", 130, true},
+      {"-200", -70, true},
+      {"+3a", -70, false},
+      {"+", -70, true},
+      {"-", -70, true},
+      {"-x", -70, false},
       {"+2147483648", -70, false},  // the number does not fit 32 bits
       {"+2147483647", 2147483577, true},
-      {"+71", 2147483577, false},   // nor would the clock
+      {"+71", 2147483577, false},  // nor would the clock
       {"-2147483647", -70, true},
       {"-2147483647", -70, false},
   };
@@ -328,7 +332,8 @@ const std::string GAME_1_FILE =
     "\n  5.   f4-g6+     0      0       #       h7xg6      0      0       #";
 
 TEST_F(Program, ScriptedGameWithEveryInputForm) {
-  const Program_run r = run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
+  const Program_run r =
+      run(SET_UP + START_GAME_1 + MOVES_1_AND_2 + MENU_VISIT + REST_OF_GAME_1 + GAME_2);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.errors, test_support::NO_LIBRARY + NON_DIGIT);  // from +3a only
 
@@ -363,27 +368,26 @@ TEST_F(Program, ScriptedGameWithEveryInputForm) {
       "Input the number of minutes per time control: ";
 
   std::string game_1 = FILE_PROMPT + b0;
-  for (int i = 0; i < 6; ++i) game_1 += PROMPT + BAD;  // e2e e2-e O-O Quit, too long, e2e5
-  game_1 += PROMPT + "    New computer time left is: 630.\n" +   // +30
-            PROMPT + "    New computer time left is: 430.\n" +   // -200
-            PROMPT +                                           // +3a: standard error only
-            PROMPT + "    New computer time left is: 430.\n" +   // +
-            PROMPT + USER_REPORT + "\n" + b1 + forced_reply(1, "A6-A5") +  // E2E4
+  for (int i = 0; i < 6; ++i) game_1 += PROMPT + BAD;           // e2e e2-e O-O Quit, too long, e2e5
+  game_1 += PROMPT + "    New computer time left is: 630.\n" +  // +30
+            PROMPT + "    New computer time left is: 430.\n" +  // -200
+            PROMPT +                                            // +3a: standard error only
+            PROMPT + "    New computer time left is: 430.\n" +  // +
+            PROMPT + USER_REPORT + "\n" + b1 + forced_reply(1, "A6-A5") +       // E2E4
             b2 + PROMPT + USER_REPORT + "\n" + b3 + forced_reply(2, "A5-A4") +  // e4e5
             b4 + PROMPT +
             // The command menu: a refused number and a word, the code, both dialogues, the
             // board no longer drawn, and back to playing.
             MENU + "\n    Bad input.  Try again.\n" + MENU + "\n    Bad input.  Try again.\n" +
             MENU + "\nThe Forsyth code of this position is:\n    W24p4N4P1P5p4P5K1p4B2k\n\n\n\n" +
-            MENU + "\n" + depth_dialogue + MENU + "\n" + time_dialogue + MENU + "\n" + MENU +
-            "\n" +
+            MENU + "\n" + depth_dialogue + MENU + "\n" + time_dialogue + MENU + "\n" + MENU + "\n" +
             // Same turn, same move number, no drawings.
             PROMPT + USER_REPORT + "\n" + forced_reply(3, "A4-A3") +  // e5-e6
             // Drawing turned on again: Return To Playing draws the board, and so does the turn.
-            PROMPT + MENU + "\n" + MENU + "\n" + b5 + b5 +
-            PROMPT + USER_REPORT + "\n" + b6 + forced_reply(4, "A3-A2") +       // e8xc6
+            PROMPT + MENU + "\n" + MENU + "\n" + b5 + b5 + PROMPT + USER_REPORT + "\n" + b6 +
+            forced_reply(4, "A3-A2") +                                                 // e8xc6
             b7 + PROMPT + USER_REPORT + " Check!\n" + b8 + forced_reply(5, "H7xG6") +  // f4g6+
-            b9 + PROMPT + PRESS_RETURN;                                          // quit
+            b9 + PROMPT + PRESS_RETURN;                                                // quit
   EXPECT_EQ(mask_clock(segment(r.output, FILE_PROMPT, PRESS_RETURN, 0)), game_1);
 
   // Choice 6 hands White to the computer with Black's depth; End Game Now resets everything.
@@ -408,9 +412,10 @@ TEST_F(Program, ScriptedGameWithEveryInputForm) {
 }
 
 TEST_F(Program, EndOfInputAtAnyGamePromptEndsTheProgramWithEveryMoveInTheFile) {
-  const std::string two_moves = HEADER +
-                                "\n  1.   e2-e4      0      0       #       a6-a5      0      0       #"
-                                "\n  2.   e4-e5      0      0       #       a5-a4      0      0       #";
+  const std::string two_moves =
+      HEADER +
+      "\n  1.   e2-e4      0      0       #       a6-a5      0      0       #"
+      "\n  2.   e4-e5      0      0       #       a5-a4      0      0       #";
   struct Case {
     const char* where;
     std::string input;

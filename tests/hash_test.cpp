@@ -1,16 +1,16 @@
 // Hash board and hash table: nibble layout, bucket numbers, store and probe with their level and
 // bound rules, exhaustion of the free list and clearing.
-#include <memory>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 
 #include "board/board.h"
-#include "board/squares.h"
 #include "board/hash_board.h"
+#include "board/squares.h"
 #include "game/program.h"
 #include "search/hash_table.h"
 #include "tests/support/test_support.h"
@@ -25,8 +25,8 @@ using test_support::sq;
 // ---- Hash_board.
 
 TEST(HashBoard, NibbleCodeOfEveryPieceCode) {
-  const int16_t codes[13] = {EMPTY,       WHITE_PAWN, WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
-                             WHITE_QUEEN, WHITE_KING, BLACK_PAWN,   BLACK_KNIGHT, BLACK_BISHOP,
+  const int16_t codes[13] = {EMPTY,       WHITE_PAWN,  WHITE_KNIGHT, WHITE_BISHOP, WHITE_ROOK,
+                             WHITE_QUEEN, WHITE_KING,  BLACK_PAWN,   BLACK_KNIGHT, BLACK_BISHOP,
                              BLACK_ROOK,  BLACK_QUEEN, BLACK_KING};
   for (int nibble = 0; nibble < 13; ++nibble)
     EXPECT_EQ(hash_nibble_code(codes[nibble]), nibble) << "piece code " << codes[nibble];
@@ -70,7 +70,7 @@ TEST(HashBoard, LoadOfTheInitialPosition) {
   key.set_hash_square(sq("e4"), WHITE_QUEEN);  // stale contents are overwritten
   key.set_hash_side(1);
   key.load_hash_board(board);
-  const uint16_t expected[16] = {0x5324, 0x4236, 0x1111, 0x1111, 0, 0, 0, 0,
+  const uint16_t expected[16] = {0x5324, 0x4236, 0x1111, 0x1111, 0,      0,      0,      0,
                                  0,      0,      0,      0,      0x7777, 0x7777, 0xB98A, 0xA89C};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(key.words[i], expected[i]) << "word " << i;
   EXPECT_EQ(key.hash_side(), 0);
@@ -187,7 +187,8 @@ TEST_F(HashTable, PositionsSharingABucketAreToldApart) {
   while (!found) {
     Hash_board key;
     for (int i = 0; i < 6; ++i)
-      key.set_hash_square(make_square(1 + random() % 8, 1 + random() % 8), WHITE_PAWN << (random() % 12));
+      key.set_hash_square(make_square(1 + random() % 8, 1 + random() % 8),
+                          WHITE_PAWN << (random() % 12));
     auto [place, inserted] = seen.emplace(key.hash_index(), key);
     if (!inserted && std::memcmp(place->second.words, key.words, sizeof key.words) != 0) {
       first = place->second;
@@ -215,7 +216,8 @@ TEST_F(HashTable, EntryIsFoundOnlyAtItsLevelOrDeeper) {
   };
   for (Level_case c : {Level_case{3, false}, {4, true}, {5, true}, {19, true}, {1, false}}) {
     int32_t value = 0;
-    EXPECT_EQ(table->hash_probe(key, &value, c.probe_level, 0, 0), c.found) << "level " << c.probe_level;
+    EXPECT_EQ(table->hash_probe(key, &value, c.probe_level, 0, 0), c.found)
+        << "level " << c.probe_level;
   }
 }
 
@@ -231,14 +233,27 @@ struct Bound_case {
 
 const Bound_case bound_cases[] = {
     // Maximising: pass when stored bound >= probe bound, or stored value > probe bound.
-    {true, 50, 70, 40, true},   {true, 50, 70, 50, true},   {true, 50, 70, 60, true},
-    {true, 50, 70, 69, true},   {true, 50, 70, 70, false},  {true, 50, 70, 80, false},
-    {true, 50, 30, 50, true},   {true, 50, 30, 40, true},   {true, 50, 30, -900, true},
-    {true, 50, 30, 51, false},  {true, 50, 30, 60, false},
+    {true, 50, 70, 40, true},
+    {true, 50, 70, 50, true},
+    {true, 50, 70, 60, true},
+    {true, 50, 70, 69, true},
+    {true, 50, 70, 70, false},
+    {true, 50, 70, 80, false},
+    {true, 50, 30, 50, true},
+    {true, 50, 30, 40, true},
+    {true, 50, 30, -900, true},
+    {true, 50, 30, 51, false},
+    {true, 50, 30, 60, false},
     // Minimising: pass when stored bound <= probe bound, or stored value < probe bound.
-    {false, 50, 30, 60, true},  {false, 50, 30, 50, true},  {false, 50, 30, 40, true},
-    {false, 50, 30, 31, true},  {false, 50, 30, 30, false}, {false, 50, 30, 20, false},
-    {false, 50, 70, 50, true},  {false, 50, 70, 60, true},  {false, 50, 70, 49, false},
+    {false, 50, 30, 60, true},
+    {false, 50, 30, 50, true},
+    {false, 50, 30, 40, true},
+    {false, 50, 30, 31, true},
+    {false, 50, 30, 30, false},
+    {false, 50, 30, 20, false},
+    {false, 50, 70, 50, true},
+    {false, 50, 70, 60, true},
+    {false, 50, 70, 49, false},
     {false, 50, 70, 40, false},
 };
 
@@ -251,9 +266,9 @@ TEST_F(HashTable, BoundRulesAtMaximisingAndMinimisingNodes) {
       int8_t searching_side = c.maximising ? position_side : int8_t(1 - position_side);
       int32_t value = -1;
       bool found = table->hash_probe(key, &value, 3, c.probe_bound, searching_side);
-      EXPECT_EQ(found, c.found) << (c.maximising ? "max" : "min") << " stored bound " << c.stored_bound
-                                << " value " << c.stored_value << ", probe bound " << c.probe_bound
-                                << ", position side " << int(position_side);
+      EXPECT_EQ(found, c.found) << (c.maximising ? "max" : "min") << " stored bound "
+                                << c.stored_bound << " value " << c.stored_value << ", probe bound "
+                                << c.probe_bound << ", position side " << int(position_side);
       EXPECT_EQ(value, found ? c.stored_value : -1);
     }
   }

@@ -19,9 +19,9 @@
 #include "board/platform.h"
 #include "console/library_loading.h"
 #include "library/opening_library.h"
+#include "movegen/fen.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -316,8 +316,7 @@ TEST(LibraryErrors, ReportExactTextAndExitWithStatusOne) {
        "Move number was: 1, probability was: 5.\nMove was: E7-E5\n"},
       {"a skipped full move", true, "1 w d2d4 3\n1 b d7d5 2\n3 w c2c4 1\n",
        "Move number was: 1, probability was: 2.\nMove was: D7-D5\n"},
-      {"a move number past 32 bits is no continuation", true,
-       "1 w e2e4 6\n4294967297 b e7e5 5\n",
+      {"a move number past 32 bits is no continuation", true, "1 w e2e4 6\n4294967297 b e7e5 5\n",
        "Move number was: 1, probability was: 6.\nMove was: E2-E4\n"},
       // Entries that break the format, cited by their move field as far as it was read.
       {"weight 11", false, "1 w e2e4 11\n", "e2e4\n"},

@@ -1,16 +1,17 @@
 // Making a move: captures, en passant, castling, the loss of castling rights, promotion, and every
 // incremental field equal to its from-scratch value after each move.
+#include "board/make_move.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "board/attacks.h"
 #include "board/board.h"
-#include "board/make_move.h"
 #include "board/squares.h"
+#include "movegen/fen.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ TEST(MakeMove, PawnCaptureMovesOnePawnCountAndRemovesAnother) {
   EXPECT_EQ(board.total_piece_value[WHITE], 3928);
   EXPECT_EQ(board.total_piece_value[BLACK], 3928 - 123);
   EXPECT_EQ(board.en_passant[BLACK][4], 0);
-  EXPECT_EQ(piece_list(board, BLACK), squares_of({"c8", "f8", "b8", "g8", "d8", "a8", "h8", "a7", "b7",
-                                                  "c7", "e7", "f7", "g7", "h7", "e8"}));
+  EXPECT_EQ(piece_list(board, BLACK), squares_of({"c8", "f8", "b8", "g8", "d8", "a8", "h8", "a7",
+                                                  "b7", "c7", "e7", "f7", "g7", "h7", "e8"}));
   EXPECT_TRUE(consistent(board));
 }
 
@@ -187,8 +188,14 @@ const Rights_case rights_cases[] = {
     {"h8 rook leaves its corner", all_rights_black, "h8g8", {{1, 1}, {1, 0}}},
     {"rook a1 takes rook a8", all_rights, "a1a8", {{0, 1}, {0, 1}}},
     {"rook h8 takes rook h1", all_rights_black, "h8h1", {{1, 0}, {1, 0}}},
-    {"bishop takes the rook in its corner", "r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2a1", {{0, 1}, {1, 1}}},
-    {"a quiet move keeps every right", "r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1", "b2c3", {{1, 1}, {1, 1}}},
+    {"bishop takes the rook in its corner",
+     "r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1",
+     "b2a1",
+     {{0, 1}, {1, 1}}},
+    {"a quiet move keeps every right",
+     "r3k2r/8/8/8/8/8/1b6/R3K2R b KQkq - 0 1",
+     "b2c3",
+     {{1, 1}, {1, 1}}},
 };
 
 TEST(MakeMove, RightsEndWhenTheKingOrACornerRookMoves) {
@@ -198,7 +205,8 @@ TEST(MakeMove, RightsEndWhenTheKingOrACornerRookMoves) {
     play(board, c.move);
     for (int s = 0; s < 2; ++s)
       for (int wing = 0; wing < 2; ++wing)
-        EXPECT_EQ(board.can_castle[s][wing], c.rights_after[s][wing]) << c.name << " side " << s << " wing " << wing;
+        EXPECT_EQ(board.can_castle[s][wing], c.rights_after[s][wing])
+            << c.name << " side " << s << " wing " << wing;
     EXPECT_EQ(board.castled[side], 0) << c.name;
     EXPECT_TRUE(consistent(board)) << c.name;
   }
@@ -266,14 +274,15 @@ TEST(MakeMove, GameHistoryLinkIsNotTouched) {
 TEST(MakeMove, LongLineStaysConsistent) {
   Board board;
   set_initial_position(board);
-  EXPECT_TRUE(play_all(board, {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8f6", "g1f3", "c8g4",
-                               "f1e2", "b8c6", "e1g1", "d8d6", "d2d4", "e8c8", "c2c4", "d5c4",
-                               "e2c4", "g4f3", "d1f3", "c6d4", "f3b7", "c8b7", "b1c3", "d4c2",
-                               "a2a4", "c2a1", "a4a5", "e7e5", "a5a6", "b7b6", "c4b5", "e5e4",
-                               "c1f4", "d6f4", "f1a1", "f4f2", "g1f2", "d8d2", "f2g1", "d2b2"}));
+  EXPECT_TRUE(play_all(
+      board, {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8f6", "g1f3", "c8g4", "f1e2", "b8c6",
+              "e1g1", "d8d6", "d2d4", "e8c8", "c2c4", "d5c4", "e2c4", "g4f3", "d1f3", "c6d4",
+              "f3b7", "c8b7", "b1c3", "d4c2", "a2a4", "c2a1", "a4a5", "e7e5", "a5a6", "b7b6",
+              "c4b5", "e5e4", "c1f4", "d6f4", "f1a1", "f4f2", "g1f2", "d8d2", "f2g1", "d2b2"}));
   EXPECT_EQ(board.castled[WHITE], 1);
   EXPECT_EQ(board.castled[BLACK], 1);
-  EXPECT_EQ(board.total_piece_value[WHITE], 500 + 310 + 325 + 200 + 100 + 100);  // Ra1 Nc3 Bb5 a6 g2 h2
+  EXPECT_EQ(board.total_piece_value[WHITE],
+            500 + 310 + 325 + 200 + 100 + 100);  // Ra1 Nc3 Bb5 a6 g2 h2
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The move-list file: the name dialogue, how the file is created, and the whole file of short
 // games written through the end-of-game test, byte for byte.
+#include "console/move_list_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "board/make_move.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
 #include "console/game_end.h"
-#include "console/move_list_file.h"
 #include "game/program.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -29,10 +30,13 @@ using test_support::run_dialogue;
 using test_support::sq;
 using test_support::start_game_from_fen;
 
-const char* const HEADER = "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
+const char* const HEADER =
+    "       White    Value  Depth  Time       Black    Value  Depth  Time \n";
 
 // Opens the file as the game loop does, with the exit guard on.
-void open_file() { run_dialogue([] { open_move_list_file(); }); }
+void open_file() {
+  run_dialogue([] { open_move_list_file(); });
+}
 
 // Each test runs in a fresh working directory with standard input and output on strings.
 class MoveListFile : public ::testing::Test {
@@ -134,8 +138,7 @@ TEST_F(MoveListFile, GameEndedByBlacksMate) {
 }
 
 TEST_F(MoveListFile, GameThatBlackBeginsAndTheUserQuits) {
-  start_game("black_begins.txt",
-             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+  start_game("black_begins.txt", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
   play("e7e5", 3, 4, 2);
   play("g1f3");
   play("b8c6", 0, 0, 7);
@@ -149,7 +152,8 @@ TEST_F(MoveListFile, GameThatBlackBeginsAndTheUserQuits) {
 TEST_F(MoveListFile, EveryHalfMoveIsInTheFileBeforeItIsClosed) {
   start_game("flushed.txt", START);
   play("e2e4");
-  EXPECT_EQ(read_file("flushed.txt"), std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
+  EXPECT_EQ(read_file("flushed.txt"),
+            std::string(HEADER) + "\n  1.   e2-e4      0      0       0       ");
 }
 
 // A name that cannot be used is asked for again: standard output holds only the two prompts,
@@ -172,8 +176,8 @@ TEST_F(MoveListFile, NameThatCannotBeUsedIsAskedForAgainWithItsReason) {
   // A folder that may not be written to refuses everyone but the superuser.
   if (geteuid() != 0) {
     std::filesystem::create_directory("locked");
-    std::filesystem::permissions("locked", std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     cases.push_back({"locked/moves.txt", "locked/moves.txt: Permission denied"});
   }
   for (const Case& c : cases) {

@@ -1,5 +1,7 @@
 // Move elements and move lists: the record pool, list freeing, the two stable sorts by value and
 // the side masks.
+#include "movegen/move_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "movegen/move_list.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,7 +20,8 @@ using test_support::pool_size;
 // order of equal values can be followed through a sort.
 Move_elem* make_list(const std::vector<int32_t>& values) {
   Move_elem* head = nullptr;
-  for (size_t i = values.size(); i-- > 0;) head = create_move(int16_t(i), int16_t(100 + i), values[i], head);
+  for (size_t i = values.size(); i-- > 0;)
+    head = create_move(int16_t(i), int16_t(100 + i), values[i], head);
   return head;
 }
 
@@ -31,7 +33,8 @@ std::vector<std::pair<int32_t, int>> contents(const Move_elem* head) {
 }
 
 // What a stable sort of the values must give.
-std::vector<std::pair<int32_t, int>> stably_sorted(const std::vector<int32_t>& values, bool descending) {
+std::vector<std::pair<int32_t, int>> stably_sorted(const std::vector<int32_t>& values,
+                                                   bool descending) {
   std::vector<std::pair<int32_t, int>> result;
   for (size_t i = 0; i < values.size(); ++i) result.emplace_back(values[i], int(i));
   std::stable_sort(result.begin(), result.end(), [descending](const auto& a, const auto& b) {
@@ -43,11 +46,13 @@ std::vector<std::pair<int32_t, int>> stably_sorted(const std::vector<int32_t>& v
 TEST(MoveSorts, EqualValuesKeepTheirInputOrder) {
   Move_elem* list = sort_moves_descending(make_list({5, 9, 5, 1, 9}));
   // 9 (second), 9 (fifth), 5 (first), 5 (third), 1.
-  EXPECT_EQ(contents(list), (std::vector<std::pair<int32_t, int>>{{9, 1}, {9, 4}, {5, 0}, {5, 2}, {1, 3}}));
+  EXPECT_EQ(contents(list),
+            (std::vector<std::pair<int32_t, int>>{{9, 1}, {9, 4}, {5, 0}, {5, 2}, {1, 3}}));
   free_move_list(list);
 
   list = sort_moves_ascending(make_list({5, 9, 5, 1, 9}));
-  EXPECT_EQ(contents(list), (std::vector<std::pair<int32_t, int>>{{1, 3}, {5, 0}, {5, 2}, {9, 1}, {9, 4}}));
+  EXPECT_EQ(contents(list),
+            (std::vector<std::pair<int32_t, int>>{{1, 3}, {5, 0}, {5, 2}, {9, 1}, {9, 4}}));
   free_move_list(list);
 }
 
@@ -65,9 +70,15 @@ TEST(MoveSorts, EmptyAndSingleLists) {
 
 TEST(MoveSorts, BothSortsAgreeWithAStableSortOnManyLists) {
   std::vector<std::vector<int32_t>> inputs = {
-      {1, 2, 3, 4, 5},        {5, 4, 3, 2, 1},      {7, 7, 7, 7},        {3, 1},
-      {1, 3},                 {2, 2, 1, 1, 3, 3},   {-31998, 0, 31998, -5, 0},
-      {0, 5, 5, 0, 5, 0, 5},  {9, 1, 8, 2, 7, 3},
+      {1, 2, 3, 4, 5},
+      {5, 4, 3, 2, 1},
+      {7, 7, 7, 7},
+      {3, 1},
+      {1, 3},
+      {2, 2, 1, 1, 3, 3},
+      {-31998, 0, 31998, -5, 0},
+      {0, 5, 5, 0, 5, 0, 5},
+      {9, 1, 8, 2, 7, 3},
   };
   std::mt19937 random(3);
   for (int i = 0; i < 200; ++i) {
@@ -80,7 +91,8 @@ TEST(MoveSorts, BothSortsAgreeWithAStableSortOnManyLists) {
       Move_elem* list = make_list(values);
       list = descending ? sort_moves_descending(list) : sort_moves_ascending(list);
       ASSERT_EQ(contents(list), stably_sorted(values, descending))
-          << (descending ? "descending" : "ascending") << " sort of " << testing::PrintToString(values);
+          << (descending ? "descending" : "ascending") << " sort of "
+          << testing::PrintToString(values);
       free_move_list(list);
     }
   }

@@ -12,11 +12,11 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/squares.h"
-#include "movegen/generator.h"
-#include "movegen/move_list.h"
-#include "movegen/killers.h"
-#include "tests/support/test_support.h"
 #include "movegen/fen.h"
+#include "movegen/generator.h"
+#include "movegen/killers.h"
+#include "movegen/move_list.h"
+#include "tests/support/test_support.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -26,7 +26,9 @@ using test_support::from_fen;
 using test_support::pool_size;
 using test_support::sq;
 
-std::string move_name(const Move_elem& move) { return square_name(move.from) + square_name(move.to); }
+std::string move_name(const Move_elem& move) {
+  return square_name(move.from) + square_name(move.to);
+}
 
 // The generated list as move names, in list order; the list is freed.
 std::vector<std::string> generated(Board& board) {
@@ -86,9 +88,9 @@ int class_of(Board& board, const char* move, int killer_level = 0) {
 TEST(GenerateMoves, InitialPositionInItsExactOrder) {
   Board board;
   set_initial_position(board);
-  const std::vector<std::string> expected = {
-      "h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3", "e2e4", "d2d3", "d2d4",
-      "c2c3", "c2c4", "b2b3", "b2b4", "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"};
+  const std::vector<std::string> expected = {"h2h3", "h2h4", "g2g3", "g2g4", "f2f3", "f2f4", "e2e3",
+                                             "e2e4", "d2d3", "d2d4", "c2c3", "c2c4", "b2b3", "b2b4",
+                                             "a2a3", "a2a4", "g1h3", "g1f3", "b1c3", "b1a3"};
   EXPECT_EQ(generated(board), expected);
   for (const std::string& move : expected) EXPECT_EQ(class_of(board, move.c_str()), 3) << move;
 }
@@ -102,12 +104,15 @@ TEST(GenerateMoves, SmallPositionsInTheirExactOrder) {
     std::vector<std::string> moves;
   };
   const Order_case cases[] = {
-      {"knight and king", "4k3/8/8/8/3N4/8/8/K7 w - - 0 1",
+      {"knight and king",
+       "4k3/8/8/8/3N4/8/8/K7 w - - 0 1",
        {"d4f5", "d4e6", "d4c6", "d4e2", "d4f3", "d4b5", "d4b3", "d4c2", "a1b1", "a1b2", "a1a2"}},
-      {"rooks, pawns and both castlings", "4k3/8/8/8/8/8/P6P/R3K2R w KQ - 0 1",
+      {"rooks, pawns and both castlings",
+       "4k3/8/8/8/8/8/P6P/R3K2R w KQ - 0 1",
        {"e1g1", "e1c1", "h2h3", "h2h4", "a2a3", "a2a4", "h1f1", "h1g1", "a1d1", "a1c1", "a1b1",
         "e1f1", "e1f2", "e1e2", "e1d2", "e1d1"}},
-      {"black queen: diagonals before lines", "3qk3/8/8/8/8/8/8/4K3 b - - 0 1",
+      {"black queen: diagonals before lines",
+       "3qk3/8/8/8/8/8/8/4K3 b - - 0 1",
        {"d8d3", "d8d4", "d8d5", "d8d6", "d8d7", "d8h4", "d8g5", "d8f6", "d8e7", "d8a5", "d8b6",
         "d8c7", "d8a8", "d8b8", "d8c8", "e8e7", "e8f7", "e8f8", "e8d7", "d8d1", "d8d2"}},
   };
@@ -183,7 +188,8 @@ struct Class_case {
 const Class_case class_cases[] = {
     {"capture of an undefended piece", "4k3/8/8/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 2, 1},
     {"winning capture of a defended piece", "4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", "e4d5", 2, 1},
-    {"even exchange, defended as often as attacked", "4k3/8/2p5/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", 1, 1},
+    {"even exchange, defended as often as attacked", "4k3/8/2p5/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5",
+     1, 1},
     {"even exchange, more attackers", "4k3/8/2p5/3b4/8/4N3/B7/4K3 w - - 0 1", "e3d5", 2, 1},
     {"dearer capture, no other attacker", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", 5, 4},
     {"dearer capture, outnumbered", "4k3/8/2p1p3/3p4/1N6/8/8/3RK3 w - - 0 1", "d1d5", 4, 3},
@@ -194,7 +200,8 @@ const Class_case class_cases[] = {
     {"move into attack by a cheaper piece", "4k3/8/8/5n2/8/4P3/8/3QK3 w - - 0 1", "d1d4", 5, 4},
     {"escape of an undefended piece", "4k3/8/8/4p3/3N4/8/8/4K3 w - - 0 1", "d4b3", 3, 2},
     {"escape from a cheaper attacker", "4k3/8/8/4p3/3N4/2P5/8/4K3 w - - 0 1", "d4b3", 3, 2},
-    {"no escape: defended, attacker not cheaper", "4k3/6b1/8/8/3N4/2P5/8/4K3 w - - 0 1", "d4b3", 4, 2},
+    {"no escape: defended, attacker not cheaper", "4k3/6b1/8/8/3N4/2P5/8/4K3 w - - 0 1", "d4b3", 4,
+     2},
     {"castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", 2, 1},
     {"other king move", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1e2", 5, 3},
     {"advancing move", "4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", "b1c3", 3, 2},
@@ -202,7 +209,8 @@ const Class_case class_cases[] = {
     {"retreat", "4k3/8/8/8/8/2N5/8/4K3 w - - 0 1", "c3b1", 4, 2},
     {"sideways rook move", "4k3/8/8/8/8/R7/8/4K3 w - - 0 1", "a3h3", 4, 2},
     {"pawn to the last rank", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7a8", 4, 2},
-    {"en passant is classed as a move to an empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 4, 2},
+    {"en passant is classed as a move to an empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1",
+     "e5d6", 4, 2},
 };
 
 TEST(PriorityClasses, EachKindOfMoveGoesToItsClass) {
@@ -222,7 +230,8 @@ TEST(PriorityClasses, EachKindOfMoveGoesToItsClass) {
     add_move(board, sq(c.move), sq(c.move + 2));
     generator_state.killer_ply = 0;
     generator_state.killers = nullptr;
-    EXPECT_NE(generator_state.priority_lists[c.plain - 1], nullptr) << c.name << " (killer of another level)";
+    EXPECT_NE(generator_state.priority_lists[c.plain - 1], nullptr)
+        << c.name << " (killer of another level)";
     for (Move_elem*& head : generator_state.priority_lists) {
       free_move_list(head);
       head = nullptr;
@@ -286,7 +295,8 @@ const Castling_case castling_cases[] = {
     {"black: d8 attacked", "r3k2r/8/8/8/8/8/8/3RK2R b Kkq - 0 1", "e8c8", false},
     {"black: f8 attacked by a pawn", "r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8g8", false},
     {"black: c8 attacked by a bishop", "r3k2r/8/8/8/6B1/8/8/R3K2R b KQkq - 0 1", "e8c8", false},
-    {"black: king's side untouched by that bishop", "r3k2r/8/8/8/6B1/8/8/R3K2R b KQkq - 0 1", "e8g8", true},
+    {"black: king's side untouched by that bishop", "r3k2r/8/8/8/6B1/8/8/R3K2R b KQkq - 0 1",
+     "e8g8", true},
 };
 
 TEST(Castling, OfferedOnlyWithTheRightAFreePathAndSafeSquares) {
@@ -356,13 +366,18 @@ TEST(EnPassant, LegalityLooksAtThePawnThatIsTaken) {
     bool legal;
   };
   const Ep_legal_case cases[] = {
-      {"both pawns leave the rank between king and rook", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "b5c6", false},
+      {"both pawns leave the rank between king and rook", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",
+       "b5c6", false},
       {"black: both pawns leave the rank", "8/8/8/8/R2Pp2k/8/8/4K3 b - d3 0 1", "e4d3", false},
       {"taking the pawn that gives check", "8/8/8/3pP3/4K3/8/8/k7 w - d6 0 1", "e5d6", true},
-      {"the taken pawn shielded the king on a diagonal", "7k/5b2/8/3pP3/8/8/K7/8 w - d6 0 1", "e5d6", false},
-      {"the capturing pawn stays on the line of its pin", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1", "e5d6", true},
-      {"the pinned pawn may not step off that line", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1", "e5e6", false},
-      {"a rook behind the pawn taken, king elsewhere", "4k3/8/8/r2pP3/8/8/8/4K3 w - d6 0 1", "e5d6", true},
+      {"the taken pawn shielded the king on a diagonal", "7k/5b2/8/3pP3/8/8/K7/8 w - d6 0 1",
+       "e5d6", false},
+      {"the capturing pawn stays on the line of its pin", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1",
+       "e5d6", true},
+      {"the pinned pawn may not step off that line", "7k/2b5/8/3pP3/5K2/8/8/8 w - d6 0 1", "e5e6",
+       false},
+      {"a rook behind the pawn taken, king elsewhere", "4k3/8/8/r2pP3/8/8/8/4K3 w - d6 0 1", "e5d6",
+       true},
   };
   for (const Ep_legal_case& c : cases) {
     Board board = from_fen(c.fen);
@@ -381,18 +396,35 @@ TEST(Legality, PinnedPieceMovesOnlyAlongItsLine) {
     std::set<std::string> moves;
   };
   const Pin_case cases[] = {
-      {"rook pinned on a file", "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2",
+      {"rook pinned on a file",
+       "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1",
+       "e2",
        {"e2e3", "e2e4", "e2e5", "e2e6", "e2e7", "e2e8"}},
-      {"rook pinned on a rank", "6k1/8/8/8/K2R3r/8/8/8 w - - 0 1", "d4",
+      {"rook pinned on a rank",
+       "6k1/8/8/8/K2R3r/8/8/8 w - - 0 1",
+       "d4",
        {"d4b4", "d4c4", "d4e4", "d4f4", "d4g4", "d4h4"}},
-      {"bishop pinned on a diagonal", "6k1/8/5q2/8/8/2B5/8/K7 w - - 0 1", "c3", {"c3b2", "c3d4", "c3e5", "c3f6"}},
+      {"bishop pinned on a diagonal",
+       "6k1/8/5q2/8/8/2B5/8/K7 w - - 0 1",
+       "c3",
+       {"c3b2", "c3d4", "c3e5", "c3f6"}},
       {"bishop pinned on a file", "4r1k1/8/8/8/8/8/4B3/4K3 w - - 0 1", "e2", {}},
-      {"knight attacked along a rank that misses the king", "6k1/8/8/8/8/8/4N2r/4K3 w - - 0 1", "e2",
+      {"knight attacked along a rank that misses the king",
+       "6k1/8/8/8/8/8/4N2r/4K3 w - - 0 1",
+       "e2",
        {"e2c1", "e2c3", "e2d4", "e2f4", "e2g3", "e2g1"}},
       {"knight pinned on the file", "4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2", {}},
-      {"pawn pinned on the file may advance", "4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "e2", {"e2e3", "e2e4"}},
-      {"pawn pinned on a diagonal may take the pinner", "6k1/8/8/8/8/5b2/4P3/3K4 w - - 0 1", "e2", {"e2f3"}},
-      {"black queen pinned on a diagonal", "8/8/1k6/2q5/8/8/8/4K1B1 b - - 0 1", "c5",
+      {"pawn pinned on the file may advance",
+       "4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1",
+       "e2",
+       {"e2e3", "e2e4"}},
+      {"pawn pinned on a diagonal may take the pinner",
+       "6k1/8/8/8/8/5b2/4P3/3K4 w - - 0 1",
+       "e2",
+       {"e2f3"}},
+      {"black queen pinned on a diagonal",
+       "8/8/1k6/2q5/8/8/8/4K1B1 b - - 0 1",
+       "c5",
        {"c5d4", "c5e3", "c5f2", "c5g1"}},
   };
   for (const Pin_case& c : cases) {
@@ -410,11 +442,15 @@ TEST(Legality, InCheckOnlyMovesThatEndTheCheck) {
   const Check_case cases[] = {
       // Knight check: king steps to safe squares or the knight is taken; nothing else.
       {"knight check", "4k3/8/8/8/8/3n4/P7/R3K2R w KQ - 0 1", {"e1d2", "e1e2", "e1f1", "e1d1"}},
-      {"knight check, the knight can be taken", "4k3/8/8/8/8/5n2/6P1/4K3 w - - 0 1",
+      {"knight check, the knight can be taken",
+       "4k3/8/8/8/8/5n2/6P1/4K3 w - - 0 1",
        {"g2f3", "e1d1", "e1e2", "e1f1", "e1f2"}},  // d2 is the knight's too
       // The king may not step back along the checking rook's line.
-      {"rook check along the file", "4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", {"e1d1", "e1d2", "e1f1", "e1f2"}},
-      {"rook check, block or take", "4r1k1/8/8/8/8/8/3B4/R3K3 w - - 0 1",
+      {"rook check along the file",
+       "4r1k1/8/8/8/8/8/8/4K3 w - - 0 1",
+       {"e1d1", "e1d2", "e1f1", "e1f2"}},
+      {"rook check, block or take",
+       "4r1k1/8/8/8/8/8/3B4/R3K3 w - - 0 1",
        {"d2e3", "e1d1", "e1f1", "e1f2"}},  // the rook a1 cannot reach the e-file; d2e3 blocks
       {"double check: only the king moves", "4k3/8/8/8/1b6/1N6/8/r3K3 w - - 0 1", {"e1e2", "e1f2"}},
   };
@@ -464,7 +500,8 @@ TEST(IsLegalMove, RefusalsAndAcceptances) {
     const char* move;
     int expected;
   };
-  const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+  const char* const kiwipete =
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
   const Legal_case cases[] = {
       {"empty from-square", kiwipete, "e3e4", 0},
       {"opponent's piece", kiwipete, "a8b8", 0},
@@ -480,10 +517,12 @@ TEST(IsLegalMove, RefusalsAndAcceptances) {
       {"double step", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4", 1},
       {"triple step", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e5", 0},
       {"backwards pawn", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4e3", 0},
-      {"black piece when White is to move", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e7e5", 0},
+      {"black piece when White is to move",
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e7e5", 0},
       {"pinned piece leaving its line", "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", 0},
       {"pinned piece along its line", "4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e8", 1},
-      {"king into a rook's line through its own square", "4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", 0},
+      {"king into a rook's line through its own square", "4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2",
+       0},
       {"move that ignores a check", "4r1k1/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a2", 0},
       {"castling through an attacked square", "r3kr2/8/8/8/8/8/8/R3K2R w KQq - 0 1", "e1g1", 0},
       {"castling out of check", "r3k2r/8/8/8/8/8/4q3/R3K2R w KQkq - 0 1", "e1c1", 0},
@@ -519,7 +558,8 @@ TEST(IsLegalMove, AgreesWithTheGeneratorOnEveryPair) {
           for (int to_rank = 1; to_rank <= 8; ++to_rank) {
             int16_t from = make_square(from_file, from_rank), to = make_square(to_file, to_rank);
             std::string name = square_name(from) + square_name(to);
-            EXPECT_EQ(is_legal_move(board, from, to), legal.count(name) ? 1 : 0) << fen << " " << name;
+            EXPECT_EQ(is_legal_move(board, from, to), legal.count(name) ? 1 : 0)
+                << fen << " " << name;
           }
   }
 }

@@ -2,12 +2,12 @@
 // depth is the lone search's where the best value is unique, the stop flag, the node limit, the
 // hard limit and the allotment end the search as they do for one worker, and the pool records of
 // a thread that ended serve the next thread that needs them.
-#include <memory>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>

@@ -18,11 +18,11 @@
 #include "board/make_move.h"
 #include "board/squares.h"
 #include "board/zobrist.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "movegen/move_array.h"
 #include "movegen/move_list.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {
@@ -37,7 +37,9 @@ struct Perft_row {
 };
 
 // Names a row in test reports.
-void PrintTo(const Perft_row& row, std::ostream* out) { *out << row.name << " depth " << row.depth; }
+void PrintTo(const Perft_row& row, std::ostream* out) {
+  *out << row.name << " depth " << row.depth;
+}
 
 // Rows "name|FEN|depth|nodes"; lines starting with '#' are comments.
 std::vector<Perft_row> load_rows() {
@@ -59,8 +61,6 @@ std::vector<Perft_row> load_rows() {
   }
   return rows;
 }
-
-
 
 TEST(PerftData, FileIsReadable) {
   std::vector<Perft_row> rows = load_rows();
@@ -191,7 +191,8 @@ TEST(PerftTool, DividedCountsAgreeWithTheTableAndWithEachMove) {
       Board child = board;
       make_move(child, *move);
       uint64_t nodes = row.depth > 1 ? perft(child, row.depth - 1) : 1;
-      expected.insert(square_name(move->from) + square_name(move->to) + ": " + std::to_string(nodes));
+      expected.insert(square_name(move->from) + square_name(move->to) + ": " +
+                      std::to_string(nodes));
     }
     free_move_list(moves);
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expected) << row.name;

@@ -1,11 +1,12 @@
 // Piece values: the placed value of a piece on its square, the report of a bad code, the shape of
 // the square tables and the plain worth of a piece code.
+#include "board/piece_values.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board/board.h"
-#include "board/piece_values.h"
 #include "board/squares.h"
 #include "tests/support/test_support.h"
 
@@ -27,6 +28,8 @@ struct Value_case {
   int32_t expected;
 };
 
+// The cases keep their rows.
+// clang-format off
 const Value_case value_cases[] = {
     // White pawns: centre 123, a5 115, sixth rank 200, seventh 300, second 100.
     {WHITE_PAWN, "d4", 123}, {WHITE_PAWN, "e4", 123}, {WHITE_PAWN, "d5", 123}, {WHITE_PAWN, "e5", 123},
@@ -51,6 +54,7 @@ const Value_case value_cases[] = {
     {WHITE_ROOK, "a1", 500}, {BLACK_ROOK, "e4", 500}, {WHITE_ROOK, "h7", 500},
     {WHITE_KING, "e1", 0}, {BLACK_KING, "d5", 0},
 };
+// clang-format on
 
 TEST(PieceValue, PlacedValuesOfEachKind) {
   for (const Value_case& c : value_cases)
@@ -115,7 +119,8 @@ TEST(PieceValue, GoodCodesWriteNothing) {
 int32_t at(const int32_t* table, int file, int rank) { return table[make_square(file, rank)]; }
 
 TEST(SquareTables, BorderCellsHoldZero) {
-  for (const int32_t* table : {white_pawn_table, black_pawn_table, knight_table, bishop_table, queen_table})
+  for (const int32_t* table :
+       {white_pawn_table, black_pawn_table, knight_table, bishop_table, queen_table})
     for (int cell = 0; cell < 144; ++cell) {
       if (!is_playing_square(cell)) {
         EXPECT_EQ(table[cell], 0) << "cell " << cell;

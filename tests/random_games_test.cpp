@@ -15,9 +15,9 @@
 #include "board/board.h"
 #include "board/make_move.h"
 #include "board/squares.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
 #include "movegen/move_list.h"
-#include "movegen/fen.h"
 #include "tools/perft_count.h"
 
 namespace {

@@ -1,32 +1,32 @@
 // The search tree and the killer table: values at the horizon, of mates, stalemates and
 // repetitions, the one-sided cut-off, the replies kept for the next iteration, where killers are
 // recorded, the bound on chains of check extensions, and no allocation once the pools are warm.
-#include <memory>
-#include <gtest/gtest.h>
+#include "search/search.h"
 
-#include <cstdio>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/make_move.h"
 #include "board/forsyth.h"
+#include "board/make_move.h"
 #include "console/game_end.h"
 #include "eval/evaluate.h"
 #include "game/history.h"
+#include "movegen/fen.h"
 #include "movegen/generator.h"
-#include "search/hash_table.h"
 #include "movegen/killers.h"
 #include "search/deepen.h"
-#include "search/search.h"
+#include "search/hash_table.h"
 #include "tests/support/counting_new.h"
 #include "tests/support/test_support.h"
-#include "movegen/fen.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ TEST(SearchHorizon, QuietMoveIsEvaluatedAndCheckIsSearchedDeeper) {
 
   // A quiet move at depth 1 is the static value of the position it reaches: one evaluation.
   Move_elem quiet = plain_move("g1", "f1");
-  EXPECT_EQ(search_node(search_thread, board, quiet, 1, 1, -31999, WHITE), evaluate_position(after(board, quiet), WHITE));
+  EXPECT_EQ(search_node(search_thread, board, quiet, 1, 1, -31999, WHITE),
+            evaluate_position(after(board, quiet), WHITE));
 
   // The mating check is extended past the horizon, where the reply list is empty: mate.
   Move_elem mate = plain_move("a1", "a8");
@@ -128,15 +129,17 @@ TEST(SearchTerminal, MateAndStalemateValues) {
     int32_t expected;
   };
   const Case cases[] = {
-      {BACK_RANK, "a1", "a8", 2, MATE_VALUE},                        // the opponent is mated
-      {"7k/8/5Q2/8/8/8/8/K7 w - - 0 1", "f6", "g6", 2, 0},          // stalemate
+      {BACK_RANK, "a1", "a8", 2, MATE_VALUE},                               // the opponent is mated
+      {"7k/8/5Q2/8/8/8/8/K7 w - - 0 1", "f6", "g6", 2, 0},                  // stalemate
       {"6k1/1p3ppp/8/8/8/8/8/R5K1 b - - 0 1", "b7", "b6", 3, -MATE_VALUE},  // Ra8 mates us
   };
   for (const Case& c : cases) {
     const Board board = fixture_from_fen(c.fen);
     fresh_search();
     Move_elem move = plain_move(c.from, c.to);
-    EXPECT_EQ(search_node(search_thread, board, move, c.depth, 1, -31999, board.side_to_move), c.expected) << c.fen;
+    EXPECT_EQ(search_node(search_thread, board, move, c.depth, 1, -31999, board.side_to_move),
+              c.expected)
+        << c.fen;
     drop_replies(move);
   }
 }
@@ -282,7 +285,8 @@ TEST(SearchCutoff, MinimisingCandidateKeepsRepliesSortedLowestFirst) {
   while (j < s.generated.size() && s.generated[j].value >= s.generated[j - 1].value) ++j;
   ASSERT_LT(j, s.generated.size() - 1);
   fresh_search();
-  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE), s.generated[j].value);
+  EXPECT_EQ(search_node(search_thread, s.board, s.move, 2, 1, s.generated[j].value + 1, WHITE),
+            s.generated[j].value);
   EXPECT_EQ(positions_evaluated, int32_t(j + 1));
   expect_kept_list(s, j + 1);
   drop_replies(s.move);
@@ -304,10 +308,13 @@ TEST(SearchCutoff, DeeperIterationReusesAndResortsTheKeptReplies) {
 // ---- Killer moves.
 
 namespace {
-Move_elem killer_move(int key) { return Move_elem{int16_t(key / 256), int16_t(key % 256), 0, nullptr, nullptr}; }
+Move_elem killer_move(int key) {
+  return Move_elem{int16_t(key / 256), int16_t(key % 256), 0, nullptr, nullptr};
+}
 std::vector<int> row_keys(int level) {
   std::vector<int> keys;
-  for (int i = 0; i < search_thread.killers.rows[level].count; ++i) keys.push_back(search_thread.killers.rows[level].entries[i].key);
+  for (int i = 0; i < search_thread.killers.rows[level].count; ++i)
+    keys.push_back(search_thread.killers.rows[level].entries[i].key);
   return keys;
 }
 }  // namespace
@@ -334,7 +341,8 @@ TEST(Killers, FullRowTakesNoNewMoveAndOnlyTheTopFiveCount) {
   search_thread.killers.clear();
   // Eleven different moves with 11, 10, ..., 1 hits.
   for (int m = 0; m < 11; ++m)
-    for (int hit = 0; hit < 11 - m; ++hit) search_thread.killers.update(5, killer_move((26 + m) * 256 + 40));
+    for (int hit = 0; hit < 11 - m; ++hit)
+      search_thread.killers.update(5, killer_move((26 + m) * 256 + 40));
   EXPECT_EQ(search_thread.killers.rows[5].count, KILLER_ENTRIES);
   for (int m = 0; m < 11; ++m) {
     const int16_t from = int16_t(26 + m);
@@ -350,7 +358,8 @@ TEST(Killers, FullRowTakesNoNewMoveAndOnlyTheTopFiveCount) {
   EXPECT_TRUE(search_thread.killers.is_killer(7, 30, 31));
 
   search_thread.killers.clear();
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
+  for (int level = 0; level < KILLER_ROWS; ++level)
+    EXPECT_EQ(search_thread.killers.rows[level].count, 0);
   EXPECT_FALSE(search_thread.killers.is_killer(5, 26, 40));
 }
 
@@ -361,7 +370,8 @@ TEST(Killers, LevelsWithoutARowRecordNothing) {
     search_thread.killers.update(level, move);
     EXPECT_FALSE(search_thread.killers.is_killer(level, 26, 27)) << level;
   }
-  for (int level = 0; level < KILLER_ROWS; ++level) EXPECT_EQ(search_thread.killers.rows[level].count, 0);
+  for (int level = 0; level < KILLER_ROWS; ++level)
+    EXPECT_EQ(search_thread.killers.rows[level].count, 0);
 }
 
 TEST(Killers, RecordedOnlyOnLevelsThreeToTwoAboveTheHorizon) {
@@ -390,7 +400,8 @@ TEST(SearchDepthBound, NoExtensionPastTheDeepestLevel) {
   fresh_search();
   search_thread.best_values(MAX_LEVEL - 3) = 31999;
   Move_elem mate = plain_move("a1", "a8");
-  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE), MATE_VALUE);
+  EXPECT_EQ(search_node(search_thread, board, mate, MAX_LEVEL - 1, MAX_LEVEL - 1, -31999, WHITE),
+            MATE_VALUE);
 
   // At the deepest level it is evaluated like a quiet move.
   fresh_search();
@@ -423,11 +434,13 @@ TEST(SearchDepthBound, LongChainsOfChecksStayInsideBestValues) {
   // The deepest depth setting, one level above its horizon: the chain runs well past it and
   // finds that the king walks into a mate.
   int32_t value = 0;
-  EXPECT_GE(deepest_level_reached(MAX_SEARCH_DEPTH - 1, MAX_SEARCH_DEPTH, &value), MAX_SEARCH_DEPTH + 6);
+  EXPECT_GE(deepest_level_reached(MAX_SEARCH_DEPTH - 1, MAX_SEARCH_DEPTH, &value),
+            MAX_SEARCH_DEPTH + 6);
   EXPECT_EQ(value, -MATE_VALUE);
 
   // The same chain met four extensions deeper runs into the deepest level and stops there.
-  EXPECT_EQ(deepest_level_reached(MAX_SEARCH_DEPTH + 3, MAX_SEARCH_DEPTH + 4, &value), MAX_LEVEL - 1);
+  EXPECT_EQ(deepest_level_reached(MAX_SEARCH_DEPTH + 3, MAX_SEARCH_DEPTH + 4, &value),
+            MAX_LEVEL - 1);
   EXPECT_GE(value, -MATE_VALUE);
   EXPECT_LE(value, MATE_VALUE);
 }

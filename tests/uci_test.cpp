@@ -606,10 +606,10 @@ TEST_F(Uci, FourThreadsKeepTheRulesOfOne) {
     const char* go;
   };
   const Unique unique[] = {
-      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4"},              // mate in one
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 4"},  // mate in one
       {"position fen r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1",
-       "go depth 4"},                                                               // Qxf7 mate
-      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 5"},      // quiet
+       "go depth 4"},                                                           // Qxf7 mate
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "go depth 5"},  // quiet
   };
   std::vector<std::string> one_thread;
   for (const Unique& u : unique)
@@ -674,9 +674,10 @@ std::string with_moves(const std::string& position, const std::string& moves) {
 // ---- Whole lines, ponder moves and the figures of the info lines.
 
 // Under both searches, over positions where many moves share the best value and several seeds,
-// so that the classic search's draw picks another than the first: the last info line before bestmove begins with the move played, its
-// second move is the ponder move, and the ponder move is legal after the move played.  Every
-// depth line carries seldepth (never below the depth) and hashfull (per mille).
+// so that the classic search's draw picks another than the first: the last info line before
+// bestmove begins with the move played, its second move is the ponder move, and the ponder move is
+// legal after the move played.  Every depth line carries seldepth (never below the depth) and
+// hashfull (per mille).
 TEST_F(Uci, LastLineBeginsWithTheMovePlayedAndItsReplyIsThePonderMove) {
   without_book();
   const char* const positions[] = {
@@ -687,41 +688,43 @@ TEST_F(Uci, LastLineBeginsWithTheMovePlayedAndItsReplyIsThePonderMove) {
   };
   int redrawn = 0;  // searches whose draw picked another move than the first line's
   for (const char* search_kind : {"Classic", "Strong"})
-  for (const char* threads : {"1", "3"}) {
-    EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
-    EXPECT_TRUE(ask(std::string("setoption name Threads value ") + threads).empty());
-    for (const char* position : positions) {
-      for (const char* seed : {"1", "3", "4"}) {
-        EXPECT_TRUE(ask(std::string("setoption name Seed value ") + seed).empty());
-        for (const char* go : {"go depth 1", "go depth 3", "go movetime 150"}) {
-          const std::vector<std::string> lines = search(position, go);
-          const std::string context = std::string(position) + " " + go + " seed " + seed;
-          const std::vector<std::string> pv = last_pv(lines);
-          ASSERT_FALSE(pv.empty()) << context;
-          EXPECT_EQ(pv[0], best_move(lines)) << context;
-          if (pv.size() > 1) {
-            EXPECT_EQ(pv[1], ponder_move(lines)) << context;
+    for (const char* threads : {"1", "3"}) {
+      EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+      EXPECT_TRUE(ask(std::string("setoption name Threads value ") + threads).empty());
+      for (const char* position : positions) {
+        for (const char* seed : {"1", "3", "4"}) {
+          EXPECT_TRUE(ask(std::string("setoption name Seed value ") + seed).empty());
+          for (const char* go : {"go depth 1", "go depth 3", "go movetime 150"}) {
+            const std::vector<std::string> lines = search(position, go);
+            const std::string context = std::string(position) + " " + go + " seed " + seed;
+            const std::vector<std::string> pv = last_pv(lines);
+            ASSERT_FALSE(pv.empty()) << context;
+            EXPECT_EQ(pv[0], best_move(lines)) << context;
+            if (pv.size() > 1) {
+              EXPECT_EQ(pv[1], ponder_move(lines)) << context;
+            }
+            if (!ponder_move(lines).empty()) {
+              const std::string both = best_move(lines) + " " + ponder_move(lines);
+              EXPECT_TRUE(ask(with_moves(position, both)).empty()) << context;
+            }
+            int depth_lines = 0;
+            for (const std::string& line : lines) {
+              if (line.rfind("info depth", 0) != 0 || field(line, "pv").empty()) continue;
+              ++depth_lines;
+              EXPECT_GE(std::stoi(field(line, "seldepth")), std::stoi(field(line, "depth")))
+                  << line;
+              const int hashfull = std::stoi(field(line, "hashfull"));
+              EXPECT_TRUE(hashfull >= 0 && hashfull <= 1000) << line;
+            }
+            const std::string last = last_depth_line(lines);
+            if (depth_lines >= 2 &&
+                field(lines[lines.size() - 3], "depth") == field(last, "depth") &&
+                field(lines[lines.size() - 3], "pv") != field(last, "pv"))
+              ++redrawn;
           }
-          if (!ponder_move(lines).empty()) {
-            const std::string both = best_move(lines) + " " + ponder_move(lines);
-            EXPECT_TRUE(ask(with_moves(position, both)).empty()) << context;
-          }
-          int depth_lines = 0;
-          for (const std::string& line : lines) {
-            if (line.rfind("info depth", 0) != 0 || field(line, "pv").empty()) continue;
-            ++depth_lines;
-            EXPECT_GE(std::stoi(field(line, "seldepth")), std::stoi(field(line, "depth"))) << line;
-            const int hashfull = std::stoi(field(line, "hashfull"));
-            EXPECT_TRUE(hashfull >= 0 && hashfull <= 1000) << line;
-          }
-          const std::string last = last_depth_line(lines);
-          if (depth_lines >= 2 && field(lines[lines.size() - 3], "depth") == field(last, "depth") &&
-              field(lines[lines.size() - 3], "pv") != field(last, "pv"))
-            ++redrawn;
         }
       }
     }
-  }
   EXPECT_GT(redrawn, 0) << "no search drew another move than its line's";
 }
 
@@ -858,12 +861,14 @@ TEST_F(Uci, GoMateStopsAtTheMate) {
 TEST_F(Uci, MultiPvGivesTheBestLinesInValueOrder) {
   without_book();
   EXPECT_TRUE(ask("setoption name MultiPV value 3").empty());
-  for (const char* position : {"position startpos",
-                               "position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1"}) {
+  for (const char* position :
+       {"position startpos",
+        "position fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1"}) {
     const std::vector<std::string> lines = search(position, "go depth 8");
     std::vector<std::string> depth_lines;
     for (const std::string& line : lines)
-      if (line.rfind("info depth 8 ", 0) == 0 && !field(line, "pv").empty()) depth_lines.push_back(line);
+      if (line.rfind("info depth 8 ", 0) == 0 && !field(line, "pv").empty())
+        depth_lines.push_back(line);
     ASSERT_EQ(depth_lines.size(), 3u) << position;
     auto value = [](const std::string& line) {
       return field(line, "mate").empty() ? std::stoi(field(line, "cp"))
@@ -1030,11 +1035,11 @@ TEST_F(Uci, BoardAndStaticValue) {
   without_book();
   EXPECT_TRUE(ask("position startpos moves e2e4 c7c5 g1f3").empty());
   std::vector<std::string> expected = {
-      "8 r n b q k b n r", "7 p p . p p p p p",
-      "6 . . . . . . . .", "5 . . p . . . . .",
-      "4 . . . . P . . .", "3 . . . . . N . .",
-      "2 P P P P . P P P", "1 R N B Q K B . R",
-      "  a b c d e f g h", "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
+      "8 r n b q k b n r",    "7 p p . p p p p p",
+      "6 . . . . . . . .",    "5 . . p . . . . .",
+      "4 . . . . P . . .",    "3 . . . . . N . .",
+      "2 P P P P . P P P",    "1 R N B Q K B . R",
+      "  a b c d e f g h",    "Fen: rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2",
       "Key: D6F93B68159B5C02"};
   EXPECT_EQ(ask("d"), expected);
   // The same position reached in another order has the same key (the pawn's double step

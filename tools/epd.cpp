@@ -41,8 +41,8 @@ static const std::unique_ptr<Hash_table> hash_table(new_hash_table());  // the c
 namespace {
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n");
+  std::fprintf(
+      stderr, "usage: kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]\n");
   return 2;
 }
 
@@ -201,8 +201,8 @@ int main(int argc, char** argv) {
                                .node_limit = INT64_MAX,
                                .stop = nullptr,
                                .threads = 1};
-    const Turn_result result =
-        choose_computer_move(board, candidates, Turn_request{nullptr, limits, hash_table.get()}, nullptr);
+    const Turn_result result = choose_computer_move(
+        board, candidates, Turn_request{nullptr, limits, hash_table.get()}, nullptr);
     ++searched;
     const bool ok = epd_solved(record, result.from, result.to);
     if (ok) ++solved;

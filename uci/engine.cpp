@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -18,8 +18,8 @@
 
 #include "board/make_move.h"
 #include "board/platform.h"
-#include "board/zobrist.h"
 #include "board/squares.h"
+#include "board/zobrist.h"
 #include "eval/evaluate.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
@@ -103,7 +103,7 @@ int64_t max_threads() {
   return count == 0 ? 1 : int64_t(count);
 }
 
-Options options;           // the options in force
+Options options;  // the options in force
 
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
@@ -607,7 +607,8 @@ std::string strong_move(Program& program, const Search_request& search) {
     free_root_list(kept);
   }
   Strong_uci_progress progress(program.game_board);
-  const Strong_result result = strong_search(program.game_board, limits, program.strong_table, &progress);
+  const Strong_result result =
+      strong_search(program.game_board, limits, program.strong_table, &progress);
   if (result.best.from == 0) return "0000";
   if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
     // One of the lines near the best, drawn at random; its line is the last one reported.

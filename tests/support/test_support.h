@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/squares.h"
 #include "board/forsyth.h"
+#include "board/squares.h"
 #include "console/game_end.h"
 #include "game/program.h"
-#include "movegen/move_list.h"
 #include "movegen/fen.h"
+#include "movegen/move_list.h"
 
 namespace test_support {
 
@@ -263,7 +263,8 @@ inline Program_run run_tool(const std::string& binary, const std::vector<std::st
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
     alarm(seconds);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
@@ -284,8 +285,8 @@ inline bool is_move_text(const std::string& text, size_t at) {
   auto file = [](char c) { return c >= 'a' && c <= 'h'; };
   auto rank = [](char c) { return c >= '1' && c <= '8'; };
   return at + 6 <= text.size() && file(text[at]) && rank(text[at + 1]) &&
-         (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) &&
-         rank(text[at + 4]) && (text[at + 5] == '+' || text[at + 5] == ' ');
+         (text[at + 2] == '-' || text[at + 2] == 'x') && file(text[at + 3]) && rank(text[at + 4]) &&
+         (text[at + 5] == '+' || text[at + 5] == ' ');
 }
 
 // ---- A conversation with a built program.
