@@ -1,10 +1,8 @@
 // The console program.  Its objects are defined together here so that they come into being in
 // this order before main runs: the program record with its opening library first (the library's
-// loading is the program's first output), then the record's transposition table and the move-list
-// file.
-// The killer table is constant-initialised (movegen/killers.cpp), so it is empty before all of
-// them.  main puts the starting position and default settings in place and runs the main menu
-// until Quit.
+// loading is the program's first output), then the move-list file.  main starts the game
+// (reset_game builds the record's transposition table then, after the library's loading has
+// shown) and runs the main menu until Quit.
 //
 // The game reads openlibr.bok from the working directory, else the installed library.  The
 // programs built from the console's layer without this entry point (the tests, the benchmarks,
@@ -19,7 +17,6 @@
 #include "console/menus.h"
 #include "console/move_list_file.h"
 #include "game/program.h"
-#include "search/hash_table.h"
 
 // Before anything allocates: memory that cannot be had ends the program with a one-line message
 // (the containers of the game history and the library included), never with a crash.
@@ -28,8 +25,6 @@ static const std::new_handler previous_new_handler = std::set_new_handler(out_of
 static Program program;  // its library is empty until the line below fills it
 [[maybe_unused]] static const int library_loaded =
     load_start_up_library(program.opening_library, true);
-// 32768 buckets, 100000 free entries; built after the library, so that its loading shows first
-[[maybe_unused]] static const bool table_built = (program.hash_table.reset(new_hash_table()), true);
 std::filebuf move_list_file;  // closed until a game opens it
 
 int main() {

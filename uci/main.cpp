@@ -6,7 +6,6 @@
 
 #include "board/board.h"
 #include "game/program.h"
-#include "search/hash_table.h"
 #include "uci/engine.h"
 #include "uci/position.h"
 
