@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "board/attacks.h"
 #include "board/make_move.h"
@@ -29,11 +30,20 @@ constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compa
 constexpr int REVERSE_FUTILITY_DEPTH = 4;    // deepest remaining depth for reverse futility
 constexpr int LMR_DEPTH = 3;                 // least remaining depth for late-move reductions
 constexpr int LATE_MOVE_DEPTH = 3;           // deepest remaining depth for late-move pruning
+constexpr int SINGULAR_DEPTH = 8;            // least remaining depth for the singular test
+constexpr int SEE_QUIET_MARGIN = 40;         // per ply squared: a quiet move losing more is pruned
+constexpr int SEE_CAPTURE_MARGIN = 100;      // per ply: a capture losing more is pruned
+constexpr int SEE_DEPTH = 6;                 // deepest remaining depth for those two prunings
+
+// Continuation histories are indexed by the moving piece's code bit and its target square.
+constexpr int PIECE_TO = 16 * 64;
+constexpr int NO_PIECE_TO = PIECE_TO;  // a row that is read as zero and never written
 
 // Ordering classes, highest first.
 constexpr int32_t TT_MOVE_SCORE = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_SCORE = 1 << 28;
 constexpr int32_t KILLER_SCORE = 1 << 27;
+constexpr int32_t COUNTER_SCORE = KILLER_SCORE - 1;  // the reply that last refuted the move before
 constexpr int32_t BAD_CAPTURE_SCORE = -(1 << 28);
 
 // Late-move reductions by remaining depth and move number.
@@ -178,6 +188,15 @@ struct Strong_worker {
   int game_key_count = 0;
 
   int history[2][64][64] = {};
+  // How well a quiet move did after a given move one or two plies earlier, and the reply that
+  // last refuted each move.
+  int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
+  Strong_move counter[PIECE_TO + 1] = {};
+  // The piece-and-target of the move made at each ply (NO_PIECE_TO for a null move), offset by
+  // two so that the two plies before the root read as none.
+  int piece_to[MAX_PLY + 4] = {};
+  int static_values[MAX_PLY + 4] = {};     // per ply + 2: the static value, NO_EVAL when in check
+  Strong_move excluded[MAX_PLY + 2] = {};  // per ply: the move the singular test leaves out
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -225,10 +244,34 @@ struct Strong_worker {
              bool null_allowed);
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
   void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
+  int quiet_score(const Board& board, int16_t from, int16_t to, int ply) const;
   void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
                           int ply, int depth);
   void iterate();
 };
+
+// The continuation-history index of a piece moving to `to`.
+int piece_to_index(int16_t piece, int16_t to) {
+  return int(__builtin_ctz(unsigned(uint16_t(piece)))) * 64 + bit_of(to);
+}
+
+// What a quiet move loses by exchange on its target square: the mover, less what recaptures,
+// when the opponent attacks the square and takes it with profit.  0 when the square is safe.
+int quiet_exchange_loss(const Board& board, int16_t from, int16_t to) {
+  const int side = board.side_to_move;
+  const int16_t mover = board.squares[from];
+  if (mover & KING_MASK) return 0;
+  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
+  if (entry_count(theirs) == 0) return 0;
+  const int worth = piece_worth(mover);
+  // The mover's own attack on the target (a piece that is not a pawn sees the square it moves
+  // to) is not a defence of it.
+  int defenders = entry_count(board.attack_map[side][bit_of(to)]);
+  if (!(mover & PAWN_MASK)) --defenders;
+  if (defenders <= 0) return worth;
+  const int attacker = entry_worth(theirs);
+  return attacker < worth ? worth - attacker : 0;
+}
 
 // Picks the best-scored move among list[i..] and swaps it to i.
 void pick_next(Move_array& list, int i) {
@@ -240,7 +283,6 @@ void pick_next(Move_array& list, int i) {
 
 void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move,
                                 int ply) {
-  const int side = board.side_to_move;
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
     if (m.from == tt_move.from && m.to == tt_move.to) {
@@ -256,10 +298,18 @@ void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_mov
       m.score = KILLER_SCORE + 1;
     } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
       m.score = KILLER_SCORE;
+    } else if (counter[piece_to[ply + 1]] == Strong_move{m.from, m.to}) {
+      m.score = COUNTER_SCORE;
     } else {
-      m.score = history[side][bit_of(m.from)][bit_of(m.to)];
+      m.score = quiet_score(board, m.from, m.to, ply);
     }
   }
+}
+
+int Strong_worker::quiet_score(const Board& board, int16_t from, int16_t to, int ply) const {
+  const int index = piece_to_index(board.squares[from], to);
+  return history[board.side_to_move][bit_of(from)][bit_of(to)] +
+         continuation[piece_to[ply + 1]][index] + continuation[piece_to[ply]][index];
 }
 
 void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, const Move_array& list,
@@ -269,10 +319,19 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, con
     killers[ply][1] = killers[ply][0];
     killers[ply][0] = best;
   }
+  if (piece_to[ply + 1] != NO_PIECE_TO) counter[piece_to[ply + 1]] = best;
   const int bonus = std::min(depth * depth, 400);
+  auto gravity = [](auto& h, int amount) {
+    h = static_cast<std::remove_reference_t<decltype(h)>>(h + amount -
+                                                          h * std::abs(amount) / HISTORY_LIMIT);
+  };
   auto adjust = [&](int16_t from, int16_t to, int amount) {
-    int& h = history[side][bit_of(from)][bit_of(to)];
-    h += amount - h * std::abs(amount) / HISTORY_LIMIT;
+    gravity(history[side][bit_of(from)][bit_of(to)], amount);
+    const int index = piece_to_index(board.squares[from], to);
+    for (int back = 1; back <= 2; ++back) {
+      const int previous = piece_to[ply + 2 - back];
+      if (previous != NO_PIECE_TO) gravity(continuation[previous][index], amount);
+    }
   };
   adjust(best.from, best.to, bonus * 32);
   // The quiet moves tried before the best one did not cut off.
@@ -389,8 +448,10 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   }
 
   // 3. The table: a deep enough bound ends a node off the principal variation at once.
+  const Strong_move excluded_move = excluded[ply];
+  const bool singular_test = excluded_move.from != 0;
   Tt_data tt{};
-  const bool hit = shared->table->probe(key, &tt);
+  const bool hit = !singular_test && shared->table->probe(key, &tt);
   const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
   Strong_move tt_move = hit ? Strong_move{tt.from, tt.to} : Strong_move{0, 0};
   if (root) tt_move = root_moves[pv_index].move;
@@ -413,10 +474,16 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
                 (tt.bound == BOUND_UPPER && tt_value < eval)))
       eval = tt_value;
   }
+  // Improving: the static value has risen since this side's last move, so cut-offs are likelier
+  // and the pruning below may be bolder; otherwise it is more careful.
+  static_values[ply + 2] = checked ? NO_EVAL : static_value;
+  const bool improving =
+      !checked && (static_values[ply] == NO_EVAL || static_value > static_values[ply]);
 
-  if (!pv_node && !checked) {
+  if (!pv_node && !checked && !singular_test) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
-    if (depth <= REVERSE_FUTILITY_DEPTH && eval - REVERSE_FUTILITY_MARGIN * depth >= beta &&
+    if (depth <= REVERSE_FUTILITY_DEPTH &&
+        eval - REVERSE_FUTILITY_MARGIN * (depth - (improving ? 1 : 0)) >= beta &&
         eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
@@ -426,6 +493,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
       Board child = board;
       make_null_move(child);
       fifty[ply + 1] = 0;  // a null move breaks the repetition chain
+      piece_to[ply + 2] = NO_PIECE_TO;
       const int value =
           -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
       if (stopped() && may_stop()) return 0;
@@ -434,7 +502,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   }
 
   // 7. Internal iterative deepening: without a table move, a shallower search finds one.
-  if (pv_node && !root && tt_move.from == 0 && depth >= 5) {
+  if (pv_node && !root && !singular_test && tt_move.from == 0 && depth >= 5) {
     search(board, key, alpha, beta, depth - 2, ply, true);
     if (stopped() && may_stop()) return 0;
     Tt_data again{};
@@ -463,6 +531,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   for (int i = 0; i < list.count; ++i) {
     if (!root) pick_next(list, i);
     const Scored_move m = list.moves[i];
+    if (singular_test && m.from == excluded_move.from && m.to == excluded_move.to) continue;
     const bool tactical = is_tactical(board, m.from, m.to);
     const bool killer = m.score == KILLER_SCORE || m.score == KILLER_SCORE + 1;
     // A pawn that reaches its sixth or seventh rank is never pruned or reduced.
@@ -471,9 +540,23 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
     const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
     // 9. Late quiet moves of a node near the horizon are not searched at all.
     if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
-        depth <= LATE_MOVE_DEPTH && searched >= 3 + depth * depth && best > -MATE_IN_MAX_PLY &&
-        !gives_direct_check(board, m.from, m.to))
+        depth <= LATE_MOVE_DEPTH && searched >= (3 + depth * depth) / (improving ? 1 : 2) + 1 &&
+        best > -MATE_IN_MAX_PLY && !gives_direct_check(board, m.from, m.to))
       continue;
+    // 9b. Near the horizon, a move that loses material by exchange is not searched: a capture
+    // losing more than a pawn a ply, a quiet move that leaves its piece to be taken.
+    if (!root && !checked && depth <= SEE_DEPTH && searched > 0 && best > -MATE_IN_MAX_PLY &&
+        !advanced_pawn) {
+      if (tactical) {
+        if (m.score < GOOD_CAPTURE_SCORE / 2 &&
+            exchange_gain(board, m.from, m.to) < -SEE_CAPTURE_MARGIN * depth)
+          continue;
+      } else if (!killer &&
+                 quiet_exchange_loss(board, m.from, m.to) > SEE_QUIET_MARGIN * depth * depth &&
+                 !gives_direct_check(board, m.from, m.to)) {
+        continue;
+      }
+    }
     if (root && progress != nullptr && id == 0)
       progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
 
@@ -485,6 +568,22 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
         !in_line(m.from, board.king_square[1 - board.side_to_move]))
       continue;
 
+    // 10b. Singular extension: when the table's move is the only good one (every other move
+    // fails well below its value in a shallower search), it is searched a ply deeper.
+    int extension = 0;
+    if (!root && !singular_test && depth >= SINGULAR_DEPTH && m.from == tt_move.from &&
+        m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) && tt.depth >= depth - 3 &&
+        std::abs(tt_value) < MATE_IN_MAX_PLY) {
+      const int singular_beta = tt_value - 2 * depth;
+      excluded[ply] = tt_move;
+      const int value =
+          search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
+      excluded[ply] = {0, 0};
+      if (stopped() && may_stop()) return 0;
+      if (value < singular_beta) extension = 1;
+      pv_length[ply] = 0;
+    }
+
     const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
     shared->table->prefetch(likely_key);
     Board child = board;
@@ -492,13 +591,15 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
     const uint64_t child_key = position_key(child);
     if (child_key != likely_key) shared->table->prefetch(child_key);
     const bool gives_check = in_check(child) != 0;
+    piece_to[ply + 2] = piece_to_index(mover, m.to);
     fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
     if (futile && !gives_check) continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
     // searched shallower first.
     const int new_depth =
-        depth - 1 + ((gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
+        depth - 1 +
+        std::max(extension, (gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
       value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
@@ -508,8 +609,9 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
           !advanced_pawn && !root && searched >= (pv_node ? 3 : 2)) {
         r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
         if (pv_node) --r;
-        if (m.score > 4000) --r;
-        if (m.score < -4000) ++r;
+        if (!improving) ++r;
+        if (m.score > 8000) --r;
+        if (m.score < -8000) ++r;
         r = std::clamp(r, 0, new_depth - 1);
       }
       value = -search(child, child_key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
@@ -554,11 +656,15 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
       }
     }
   }
-  if (searched == 0) return root ? alpha : eval;  // every move pruned (never at the root)
+  if (searched == 0) {
+    // Every move pruned (never at the root), or the table's move was the only one.
+    if (singular_test) return alpha;
+    return root ? alpha : eval;
+  }
 
   // 12. The result for the table.
   const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
-  if (!(root && pv_index > 0))
+  if (!(root && pv_index > 0) && !singular_test)
     shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
                          checked ? NO_EVAL : static_value, depth, bound);
   return best;
@@ -571,6 +677,8 @@ void Strong_worker::iterate() {
   const int lines = std::min<int>(l.multipv, int(root_moves.size()));
   Strong_move last_best{0, 0};
   int stable = 0;
+  std::fill(std::begin(piece_to), std::end(piece_to), NO_PIECE_TO);
+  std::fill(std::begin(static_values), std::end(static_values), int(NO_EVAL));
   for (int depth = 1; depth <= l.max_depth; ++depth) {
     // 1. Helpers search some depths one deeper, so that the workers do not all search alike.
     root_depth = depth;
