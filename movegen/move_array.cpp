@@ -1,5 +1,7 @@
 // The array generator: pseudo-legal moves piece by piece, each kept only when it leaves the own
-// king safe (the generator's own check test; a king not in check needs only the attack maps).
+// king safe.  With the king not in check, the pins found once per run spare every move of a
+// piece that is not pinned (en passant aside) the check test, and the king needs only the attack
+// maps; otherwise the generator's own check test decides.
 #include "movegen/move_array.h"
 
 #include "board/attacks.h"
@@ -17,6 +19,8 @@ struct Generation {
   int16_t opponent;  // piece mask of the side not to move
   int16_t king;      // square of the side to move's king
   bool in_check;     // that king is attacked
+  bool shortcut;     // the king stands on its square, not in check: `pinned` holds
+  uint64_t pinned;   // bits (board/occupancy.h) of the own pieces pinned to the king
   bool tactical;     // captures and promotions only
   bool checks;       // and, with `tactical`, quiet moves that give check directly
 };
@@ -26,18 +30,54 @@ bool quiet_wanted(const Generation& g, int16_t from, int16_t to) {
   return !g.tactical || (g.checks && gives_direct_check(g.board, from, to));
 }
 
-void add(Generation& g, int16_t from, int16_t to) {
-  if (from == g.king && !g.in_check) {
-    // No slider's line runs through the king's square, so the target is safe exactly when the
-    // opponent does not attack it now.
-    if (attack_count(g.board, 1 - g.side, to) != 0) return;
-  } else if (king_in_check(g.board, from, to)) {
-    return;
+// The pieces of the side to move that stand alone between their king and an opponent's slider
+// that moves along that line.
+uint64_t pinned_pieces(const Board& board, int side, int16_t king) {
+  const int k = bit_of(king);
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t pins = 0;
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          board.side_pieces[1 - side];
+       sliders != 0; sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[k][x];
+    const uint64_t between =
+        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
+    const uint64_t blockers = between & occupied;
+    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
   }
+  return pins & board.side_pieces[side];
+}
+
+void keep(Generation& g, int16_t from, int16_t to) {
   Scored_move& move = g.list.moves[g.list.count++];
   move.from = from;
   move.to = to;
   move.score = 0;
+}
+
+// A move other than en passant.
+void add(Generation& g, int16_t from, int16_t to) {
+  if (g.shortcut) {
+    if (from == g.king) {
+      // No slider's line runs through the king's square, so the target is safe exactly when the
+      // opponent does not attack it now.
+      if (attack_count(g.board, 1 - g.side, to) != 0) return;
+    } else if ((g.pinned & square_bit(from)) && king_in_check(g.board, from, to)) {
+      return;
+    }
+  } else if (from == g.king && !g.in_check) {
+    if (attack_count(g.board, 1 - g.side, to) != 0) return;
+  } else if (king_in_check(g.board, from, to)) {
+    return;
+  }
+  keep(g, from, to);
+}
+
+// An en passant capture, which empties a second square: always the full test.
+void add_en_passant(Generation& g, int16_t from, int16_t to) {
+  if (!king_in_check(g.board, from, to)) keep(g, from, to);
 }
 
 void pawn_moves(Generation& g, int16_t p) {
@@ -62,8 +102,8 @@ void pawn_moves(Generation& g, int16_t p) {
   if (rank == en_passant_rank) {
     const int8_t* flags = g.board.en_passant[1 - g.side];
     const int file = file_table[p];
-    if (flags[file - 1] && sq[p + left] == EMPTY) add(g, p, int16_t(p + left));
-    if (flags[file + 1] && sq[p + right] == EMPTY) add(g, p, int16_t(p + right));
+    if (flags[file - 1] && sq[p + left] == EMPTY) add_en_passant(g, p, int16_t(p + left));
+    if (flags[file + 1] && sq[p + right] == EMPTY) add_en_passant(g, p, int16_t(p + right));
   }
 }
 
@@ -106,14 +146,14 @@ void castling_moves(Generation& g) {
 
 void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
-  Generation g{board,
-               list,
-               side,
-               side_masks(side).opponent,
-               board.king_square[side],
-               in_check(board) != 0,
-               tactical,
-               checks};
+  const int16_t king = board.king_square[side];
+  const bool checked = in_check(board) != 0;
+  // The shortcut needs the king on its square (a position set up without one has none).
+  const bool shortcut =
+      !checked && board.squares[king] == (side == WHITE ? WHITE_KING : BLACK_KING);
+  Generation g{board,    list,    side,     side_masks(side).opponent,
+               king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
+               tactical, checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
