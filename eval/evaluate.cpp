@@ -61,11 +61,13 @@ int32_t material_term(const Board& board, int me, int op) {
   return score;
 }
 
-// True when every cell strictly between `from` and `to`, walking in steps of `step`, is empty.
-bool clear_between(const Board& board, int from, int to, int step) {
-  for (int q = from + step; q != to; q += step)
-    if (board.squares[q] != EMPTY) return false;
-  return true;
+// True when every square strictly between `from` and `to`, two squares on one line, is empty.
+bool clear_between(const Board& board, int from, int to) {
+  const int a = bit_of(from), b = bit_of(to);
+  const int i = occupancy_tables.direction_to[a][b];
+  const uint64_t between =
+      occupancy_tables.ray[a][i] & ~occupancy_tables.ray[b][i] & ~(uint64_t(1) << b);
+  return (between & (board.side_pieces[WHITE] | board.side_pieces[BLACK])) == 0;
 }
 
 // 5a. Rooks: open and half-open files, and two rooks guarding each other.  `first_rook` is the
@@ -78,11 +80,9 @@ int32_t rook_term(const Board& board, int owner, int16_t q, int file, int rank,
   const int16_t other = first_rook;
   if (other != 0) {
     if (file_table[other] == file) {
-      const int step = (q > other) ? 1 : -1;
-      if (clear_between(board, other, q, step)) score += 30;
+      if (clear_between(board, other, q)) score += 30;
     } else if (rank_table[other] == rank) {
-      const int step = (q > other) ? 12 : -12;
-      if (clear_between(board, other, q, step)) score += 15;
+      if (clear_between(board, other, q)) score += 15;
     }
   } else {
     first_rook = q;
@@ -92,18 +92,11 @@ int32_t rook_term(const Board& board, int owner, int16_t q, int file, int rank,
 
 // 5b. Bishops: mobility along the diagonals, counting a capture of an enemy piece, and a penalty
 // for a bishop still on its home square.
-int32_t bishop_term(const Board& board, int owner, int16_t q, int16_t piece) {
-  const int16_t enemy_mask = (owner == WHITE) ? BLACK_MASK : WHITE_MASK;
-  int32_t mobility = 0;
-  for (int step : diagonal_offsets) {
-    int t = q + step;
-    while (board.squares[t] == EMPTY) {
-      ++mobility;
-      t += step;
-    }
-    if (board.squares[t] & enemy_mask) ++mobility;
-  }
-  int32_t score = 4 * mobility;
+int32_t bishop_term(const Board& board, int owner, int16_t q, int bit, int16_t piece) {
+  // Each diagonal up to and including its first piece, less that piece when it is the owner's.
+  const uint64_t reach = diagonal_reach(board.side_pieces[WHITE] | board.side_pieces[BLACK], bit) &
+                         ~board.side_pieces[owner];
+  int32_t score = 4 * bit_count(reach);
   if (piece == WHITE_BISHOP && (q == C1 || q == F1)) score -= 20;
   if (piece == BLACK_BISHOP && (q == C8 || q == F8)) score -= 20;
   return score;
@@ -239,7 +232,7 @@ int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& ta
       } else if (piece & ROOK_MASK) {
         score += sign * rook_term(board, owner, q, file, rank, first_rook[owner]);
       } else if (piece & BISHOP_MASK) {
-        score += sign * bishop_term(board, owner, q, piece);
+        score += sign * bishop_term(board, owner, q, bit, piece);
       } else if (piece & KNIGHT_MASK) {
         score += sign * knight_term(board, q, piece);
       }
