@@ -190,12 +190,17 @@ bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
   if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
   if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
   if (piece & KING_MASK) return false;
+  // A slider checks along the one line from its new square to the king, when that line is of
+  // the slider's kind and its nearest piece, with the from-square emptied, is the king.
+  const int k = bit_of(board.king_square[1 - side]);
+  const int i = occupancy_tables.direction_to[t][k];
+  if (i == 8) return false;
+  const int16_t line_mask =
+      i < 4 ? int16_t(BISHOP_MASK | QUEEN_MASK) : int16_t(ROOK_MASK | QUEEN_MASK);
+  if (!(piece & line_mask)) return false;
   const uint64_t occupied =
-      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
-  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0)
-    return true;
-  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
-  return false;
+      (board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from);
+  return nearest_in_line(occupied, t, i) == king;
 }
 
 bool is_tactical(const Board& board, int16_t from, int16_t to) {
