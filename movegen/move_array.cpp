@@ -1,7 +1,8 @@
 // The array generator: pseudo-legal moves piece by piece, each kept only when it leaves the own
-// king safe.  With the king not in check, the pins found once per run spare every move of a
-// piece that is not pinned (en passant aside) the check test, and the king needs only the attack
-// maps; otherwise the generator's own check test decides.
+// king safe.  The pins and checks found once per run decide for every piece that is not pinned
+// (en passant aside): with the king not in check its moves are safe, in check only a capture of
+// the one checking piece or a step between it and the king is; the king not in check needs only
+// the attack maps.  The generator's own check test decides the rest.
 #include "movegen/move_array.h"
 
 #include "board/attacks.h"
@@ -16,13 +17,14 @@ struct Generation {
   Board& board;
   Move_array& list;
   int side;
-  int16_t opponent;  // piece mask of the side not to move
-  int16_t king;      // square of the side to move's king
-  bool in_check;     // that king is attacked
-  bool shortcut;     // the king stands on its square, not in check: `pinned` holds
-  uint64_t pinned;   // bits (board/occupancy.h) of the own pieces pinned to the king
-  bool tactical;     // captures and promotions only
-  bool checks;       // and, with `tactical`, quiet moves that give check directly
+  int16_t opponent;   // piece mask of the side not to move
+  int16_t king;       // square of the side to move's king
+  bool in_check;      // that king is attacked
+  bool shortcut;      // the king stands on its square: `pinned` and `evasions` hold
+  uint64_t pinned;    // bits (board/occupancy.h) of the own pieces pinned to the king
+  uint64_t evasions;  // where a piece that is not pinned may move: every square out of check
+  bool tactical;      // captures and promotions only
+  bool checks;        // and, with `tactical`, quiet moves that give check directly
 };
 
 // A quiet move that the run keeps: every one, or in a tactical run with checks a checking one.
@@ -50,6 +52,38 @@ uint64_t pinned_pieces(const Board& board, int side, int16_t king) {
   return pins & board.side_pieces[side];
 }
 
+// The opponent's pieces that attack the king's square.
+uint64_t checking_pieces(const Board& board, int side, int16_t king) {
+  const int other = 1 - side;
+  const int k = bit_of(king);
+  const uint64_t enemy = board.side_pieces[other];
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t checkers = occupancy_tables.knight[k] & board.knight_pieces & enemy;
+  // A pawn of the opponent attacks the king from the squares a pawn of the side attacks from it.
+  const int16_t pawn = other == WHITE ? WHITE_PAWN : BLACK_PAWN;
+  for (uint64_t near = occupancy_tables.pawn[side][k] & enemy; near != 0; near &= near - 1)
+    if (board.squares[square_of(__builtin_ctzll(near))] == pawn) checkers |= near & (0 - near);
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          enemy;
+       sliders != 0; sliders &= sliders - 1) {
+    const uint64_t x = sliders & (0 - sliders);
+    if (nearest_in_line(occupied, k, occupancy_tables.direction_to[k][__builtin_ctzll(x)]) == x)
+      checkers |= x;
+  }
+  return checkers;
+}
+
+// Where a piece that is not pinned may move with the king in check by `checkers` (at least one):
+// onto the one checking piece or between it and the king; nowhere in a double check.
+uint64_t evasion_squares(int16_t king, uint64_t checkers) {
+  if (checkers & (checkers - 1)) return 0;
+  const int k = bit_of(king), x = __builtin_ctzll(checkers);
+  const int i = occupancy_tables.direction_to[k][x];
+  if (i == 8) return checkers;  // a knight
+  return occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i];
+}
+
 void keep(Generation& g, int16_t from, int16_t to) {
   Scored_move& move = g.list.moves[g.list.count++];
   move.from = from;
@@ -61,10 +95,14 @@ void keep(Generation& g, int16_t from, int16_t to) {
 void add(Generation& g, int16_t from, int16_t to) {
   if (g.shortcut) {
     if (from == g.king) {
-      // No slider's line runs through the king's square, so the target is safe exactly when the
-      // opponent does not attack it now.
-      if (attack_count(g.board, 1 - g.side, to) != 0) return;
-    } else if ((g.pinned & square_bit(from)) && king_in_check(g.board, from, to)) {
+      // Not in check, no slider's line runs through the king's square, so the target is safe
+      // exactly when the opponent does not attack it now.
+      if (g.in_check ? king_in_check(g.board, from, to) != 0
+                     : attack_count(g.board, 1 - g.side, to) != 0)
+        return;
+    } else if (g.pinned & square_bit(from)) {
+      if (king_in_check(g.board, from, to)) return;
+    } else if (!(g.evasions & square_bit(to))) {
       return;
     }
   } else if (from == g.king && !g.in_check) {
@@ -148,12 +186,22 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
   const int16_t king = board.king_square[side];
   const bool checked = in_check(board) != 0;
-  // The shortcut needs the king on its square (a position set up without one has none).
-  const bool shortcut =
-      !checked && board.squares[king] == (side == WHITE ? WHITE_KING : BLACK_KING);
-  Generation g{board,    list,    side,     side_masks(side).opponent,
-               king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
-               tactical, checks};
+  // The shortcut needs the king on its square (a position set up without one has none); in
+  // check, the checks found must be all the attacks on it (a king next to the other, in a
+  // position set up so, is left to the full test).
+  bool shortcut = board.squares[king] == (side == WHITE ? WHITE_KING : BLACK_KING);
+  uint64_t evasions = ~uint64_t(0);
+  if (shortcut && checked) {
+    const int16_t their_king = board.king_square[1 - side];
+    const bool kings_touch = (occupancy_tables.king[bit_of(king)] & square_bit(their_king)) &&
+                             board.squares[their_king] == (side == WHITE ? BLACK_KING : WHITE_KING);
+    const uint64_t checkers = checking_pieces(board, side, king);
+    shortcut = checkers != 0 && !kings_touch;
+    if (shortcut) evasions = evasion_squares(king, checkers);
+  }
+  Generation g{board,    list,     side,     side_masks(side).opponent,
+               king,     checked,  shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
+               evasions, tactical, checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
