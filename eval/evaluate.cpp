@@ -169,8 +169,8 @@ int32_t capture_term(const Board& board, int me, int op, int16_t q, int16_t piec
 // threat, kept in `threats` when it is one of the two largest.
 int32_t threat_term(const Board& board, int me, int op, int16_t piece, int bit, Threats& threats) {
   const uint8_t theirs_entry = board.attack_map[op][bit];
-  const int16_t attacker = entry_attacker(op, theirs_entry);
-  if (attacker < NO_ATTACKER) {
+  // Kinds 6 and 7 name no attacker.
+  if ((theirs_entry & ATTACK_KIND_MASK) < 6) {
     const int32_t v = piece_worth(piece);
     const int32_t t = entry_worth(theirs_entry);
     int32_t loss = 0;
@@ -182,70 +182,66 @@ int32_t threat_term(const Board& board, int me, int op, int16_t piece, int bit, 
       threats.loss2 = threats.loss1;
       threats.killer2 = threats.killer1;
       threats.loss1 = loss;
-      threats.killer1 = attacker;
+      threats.killer1 = entry_attacker(op, theirs_entry);
     } else if (loss > threats.loss2) {
       threats.loss2 = loss;
-      threats.killer2 = attacker;
+      threats.killer2 = entry_attacker(op, theirs_entry);
     }
   }
   return -4 * entry_count(theirs_entry);
 }
 
-// 5e. King safety: the attacks of `watcher` on the squares around a king.  The diagonal
-// neighbours exist only where both the file and the rank allow.
-int32_t attacks_around_king(const Board& board, int watcher, int bit, int file, int rank) {
-  // The map is indexed by bit number: one rank is 1, one file 8.
+// 5e. King safety: the attacks of `watcher` on the squares around a king (the squares a king
+// reaches from square bit `bit`).
+int32_t attacks_around_king(const Board& board, int watcher, int bit) {
   const uint8_t* map = board.attack_map[watcher];
   int32_t around = 0;
-  if (rank < 8) around += entry_count(map[bit + 1]);
-  if (rank > 1) around += entry_count(map[bit - 1]);
-  if (file > 1) {
-    around += entry_count(map[bit - 8]);
-    if (rank < 8) around += entry_count(map[bit - 7]);
-    if (rank > 1) around += entry_count(map[bit - 9]);
-  }
-  if (file < 8) {
-    around += entry_count(map[bit + 8]);
-    if (rank < 8) around += entry_count(map[bit + 9]);
-    if (rank > 1) around += entry_count(map[bit + 7]);
-  }
+  for (uint64_t near = occupancy_tables.king[bit]; near != 0; near &= near - 1)
+    around += entry_count(map[__builtin_ctzll(near)]);
   return around;
 }
 
-// 5. One pass over both piece lists, White's first, adding the piece terms, collecting the
-// captures the side to move has and the two worst threats against it.
+// 5a-c. The terms of a rook, bishop or knight of `owner` on q, from its owner's view; pawns,
+// queens and kings have none here (the pawns' files are scored in step 1).
+inline int32_t own_piece_term(const Board& board, int owner, int16_t q, int bit, int16_t piece,
+                              int16_t& first_rook) {
+  if (piece & PAWN_MASK) return 0;
+  if (piece & ROOK_MASK)
+    return rook_term(board, owner, q, file_table[q], rank_table[q], first_rook);
+  if (piece & BISHOP_MASK) return bishop_term(board, owner, q, bit, piece);
+  if (piece & KNIGHT_MASK) return knight_term(board, q, piece);
+  return 0;
+}
+
+// 5. The piece terms over both piece lists, each in its own order: the side to move's pieces with
+// the two worst threats against them, then the opponent's with the captures the side to move has.
+// The terms of the two sides are independent, so the order of the sides does not matter.
 int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& target_count,
                     Threats& threats) {
   int32_t score = 0;
-  int16_t first_rook[2] = {0, 0};  // per side the square of the first rook met, 0 until then
-  for (int owner = WHITE; owner <= BLACK; ++owner) {
-    const int32_t sign = (owner == me) ? 1 : -1;
-    for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
-      const int16_t q = *at;
-      const int16_t piece = board.squares[q];
-      const int file = file_table[q];
-      const int rank = rank_table[q];
-      const int bit = bit_of(q);
-
-      if (piece & PAWN_MASK) {
-        // Pawns have no term of their own here (their files are scored in step 1).
-      } else if (piece & ROOK_MASK) {
-        score += sign * rook_term(board, owner, q, file, rank, first_rook[owner]);
-      } else if (piece & BISHOP_MASK) {
-        score += sign * bishop_term(board, owner, q, bit, piece);
-      } else if (piece & KNIGHT_MASK) {
-        score += sign * knight_term(board, q, piece);
-      }
-
-      if (!(piece & KING_MASK)) {
-        if (owner == op)
-          score += capture_term(board, me, op, q, piece, bit, targets, target_count);
-        else
-          score += threat_term(board, me, op, piece, bit, threats);
-      } else {
-        score += -8 * sign * attacks_around_king(board, 1 - owner, bit, file, rank);
-      }
+  int16_t first_rook = 0;  // the square of the first rook met, 0 until then
+  for (const int16_t* at = board.piece_locations[me]; *at != 0; ++at) {
+    const int16_t q = *at;
+    const int16_t piece = board.squares[q];
+    const int bit = bit_of(q);
+    if (piece & KING_MASK) {
+      score -= 8 * attacks_around_king(board, op, bit);
+      continue;
     }
+    score += own_piece_term(board, me, q, bit, piece, first_rook);
+    score += threat_term(board, me, op, piece, bit, threats);
+  }
+  first_rook = 0;
+  for (const int16_t* at = board.piece_locations[op]; *at != 0; ++at) {
+    const int16_t q = *at;
+    const int16_t piece = board.squares[q];
+    const int bit = bit_of(q);
+    if (piece & KING_MASK) {
+      score += 8 * attacks_around_king(board, me, bit);
+      continue;
+    }
+    score -= own_piece_term(board, op, q, bit, piece, first_rook);
+    score += capture_term(board, me, op, q, piece, bit, targets, target_count);
   }
   return score;
 }
