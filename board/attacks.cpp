@@ -136,7 +136,8 @@ inline void refresh_wimpiest(Board& b, int t, int side) {
 
 // The entry with its cheapest attacker lowered to `kind` when that is cheaper.
 inline uint8_t with_least(uint8_t entry, int kind) {
-  return (entry & ATTACK_KIND_MASK) > kind ? uint8_t((entry & ~ATTACK_KIND_MASK) | kind) : entry;
+  const int old_kind = entry & ATTACK_KIND_MASK;
+  return uint8_t((entry & ~ATTACK_KIND_MASK) | (old_kind < kind ? old_kind : kind));
 }
 
 // The squares that the piece on square bit q attacks: `direct` those it attacks directly, and for
