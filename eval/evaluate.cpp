@@ -70,22 +70,34 @@ bool clear_between(const Board& board, int from, int to) {
   return (between & (board.side_pieces[WHITE] | board.side_pieces[BLACK])) == 0;
 }
 
-// 5a. Rooks: open and half-open files, and two rooks guarding each other.  `first_rook` is the
-// square of the owner's first rook met, 0 until then.
-int32_t rook_term(const Board& board, int owner, int16_t q, int file, int rank,
-                  int16_t& first_rook) {
+// 5a. Two rooks guarding each other: on one file, or on one rank, with nothing between.
+int32_t rook_pair_term(const Board& board, int16_t first, int16_t q) {
+  if (file_table[first] == file_table[q]) return clear_between(board, first, q) ? 30 : 0;
+  if (rank_table[first] == rank_table[q]) return clear_between(board, first, q) ? 15 : 0;
+  return 0;
+}
+
+// 5a. Rooks: open and half-open files, and each rook guarding the owner's first rook in the piece
+// list.  With two rooks either may be the first, so only a third one needs the list.
+int32_t rook_terms(const Board& board, int owner, uint64_t rooks) {
   int32_t score = 0;
-  if (board.pawn_structure[owner][file] == 0)
-    score += board.pawn_structure[1 - owner][file] == 0 ? 30 : 25;
-  const int16_t other = first_rook;
-  if (other != 0) {
-    if (file_table[other] == file) {
-      if (clear_between(board, other, q)) score += 30;
-    } else if (rank_table[other] == rank) {
-      if (clear_between(board, other, q)) score += 15;
-    }
-  } else {
-    first_rook = q;
+  for (uint64_t left = rooks; left != 0; left &= left - 1) {
+    const int file = file_table[square_of(__builtin_ctzll(left))];
+    if (board.pawn_structure[owner][file] == 0)
+      score += board.pawn_structure[1 - owner][file] == 0 ? 30 : 25;
+  }
+  if ((rooks & (rooks - 1)) == 0) return score;
+  const uint64_t others = rooks & (rooks - 1);
+  if ((others & (others - 1)) == 0)
+    return score + rook_pair_term(board, int16_t(square_of(__builtin_ctzll(rooks))),
+                                  int16_t(square_of(__builtin_ctzll(others))));
+  int16_t first = 0;
+  for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
+    if (!(rooks & square_bit(*at))) continue;
+    if (first == 0)
+      first = *at;
+    else
+      score += rook_pair_term(board, first, *at);
   }
   return score;
 }
@@ -201,16 +213,22 @@ int32_t attacks_around_king(const Board& board, int watcher, int bit) {
   return around;
 }
 
-// 5a-c. The terms of a rook, bishop or knight of `owner` on q, from its owner's view; pawns,
-// queens and kings have none here (the pawns' files are scored in step 1).
-inline int32_t own_piece_term(const Board& board, int owner, int16_t q, int bit, int16_t piece,
-                              int16_t& first_rook) {
-  if (piece & PAWN_MASK) return 0;
-  if (piece & ROOK_MASK)
-    return rook_term(board, owner, q, file_table[q], rank_table[q], first_rook);
-  if (piece & BISHOP_MASK) return bishop_term(board, owner, q, bit, piece);
-  if (piece & KNIGHT_MASK) return knight_term(board, q, piece);
-  return 0;
+// 5a-c. The terms of the owner's rooks, bishops and knights, from the owner's view (pawns, queens
+// and kings have none here; the pawns' files are scored in step 1).  Only the rooks depend on
+// the order of the piece list.
+int32_t own_piece_terms(const Board& board, int owner) {
+  const uint64_t own = board.side_pieces[owner];
+  int32_t score = rook_terms(board, owner, board.straight_pieces & ~board.diagonal_pieces & own);
+  const int16_t bishop = owner == WHITE ? WHITE_BISHOP : BLACK_BISHOP;
+  for (uint64_t bishops = board.diagonal_pieces & ~board.straight_pieces & own; bishops != 0;
+       bishops &= bishops - 1) {
+    const int bit = __builtin_ctzll(bishops);
+    score += bishop_term(board, owner, int16_t(square_of(bit)), bit, bishop);
+  }
+  const int16_t knight = owner == WHITE ? WHITE_KNIGHT : BLACK_KNIGHT;
+  for (uint64_t knights = board.knight_pieces & own; knights != 0; knights &= knights - 1)
+    score += knight_term(board, int16_t(square_of(__builtin_ctzll(knights))), knight);
+  return score;
 }
 
 // 5. The piece terms over both piece lists, each in its own order: the side to move's pieces with
@@ -218,30 +236,24 @@ inline int32_t own_piece_term(const Board& board, int owner, int16_t q, int bit,
 // The terms of the two sides are independent, so the order of the sides does not matter.
 int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& target_count,
                     Threats& threats) {
-  int32_t score = 0;
-  int16_t first_rook = 0;  // the square of the first rook met, 0 until then
+  int32_t score = own_piece_terms(board, me) - own_piece_terms(board, op);
   for (const int16_t* at = board.piece_locations[me]; *at != 0; ++at) {
     const int16_t q = *at;
     const int16_t piece = board.squares[q];
     const int bit = bit_of(q);
-    if (piece & KING_MASK) {
+    if (piece & KING_MASK)
       score -= 8 * attacks_around_king(board, op, bit);
-      continue;
-    }
-    score += own_piece_term(board, me, q, bit, piece, first_rook);
-    score += threat_term(board, me, op, piece, bit, threats);
+    else
+      score += threat_term(board, me, op, piece, bit, threats);
   }
-  first_rook = 0;
   for (const int16_t* at = board.piece_locations[op]; *at != 0; ++at) {
     const int16_t q = *at;
     const int16_t piece = board.squares[q];
     const int bit = bit_of(q);
-    if (piece & KING_MASK) {
+    if (piece & KING_MASK)
       score += 8 * attacks_around_king(board, me, bit);
-      continue;
-    }
-    score -= own_piece_term(board, op, q, bit, piece, first_rook);
-    score += capture_term(board, me, op, q, piece, bit, targets, target_count);
+    else
+      score += capture_term(board, me, op, q, piece, bit, targets, target_count);
   }
   return score;
 }
