@@ -149,10 +149,11 @@ void step_moves(Generation& g, int16_t from, const int* offsets) {
   for (int i = 0; i < 8; ++i) {
     const int16_t to = int16_t(from + offsets[i]);
     const int16_t target = g.board.squares[to];
-    if (target & g.opponent)
-      add(g, from, to);
-    else if (target == EMPTY && quiet_wanted(g, from, to))
-      add(g, from, to);
+    // A capture, or a step to an empty square (every one, or in a tactical run a checking one).
+    const bool wanted =
+        g.tactical ? (target & g.opponent) != 0 || (target == EMPTY && quiet_wanted(g, from, to))
+                   : target == EMPTY || (target & g.opponent) != 0;
+    if (wanted) add(g, from, to);
   }
 }
 
@@ -252,8 +253,10 @@ bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
 }
 
 bool is_tactical(const Board& board, int16_t from, int16_t to) {
-  const int16_t piece = board.squares[from];
-  if (board.squares[to] != EMPTY) return true;
-  if (!(piece & PAWN_MASK)) return false;
-  return file_table[from] != file_table[to] || rank_table[to] == 1 || rank_table[to] == 8;
+  // Bitwise rather than short-circuit: every operand is a plain load, and the answer varies too
+  // much from move to move for branches to be foreseen.
+  const bool pawn = (board.squares[from] & PAWN_MASK) != 0;
+  const int rank = rank_table[to];
+  return (board.squares[to] != EMPTY) |
+         (pawn & ((file_table[from] != file_table[to]) | (rank == 1) | (rank == 8)));
 }
