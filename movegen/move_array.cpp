@@ -1,8 +1,8 @@
 // The array generator: pseudo-legal moves piece by piece, each kept only when it leaves the own
 // king safe.  The pins and checks found once per run decide for every piece that is not pinned
 // (en passant aside): with the king not in check its moves are safe, in check only a capture of
-// the one checking piece or a step between it and the king is; the king not in check needs only
-// the attack maps.  The generator's own check test decides the rest.
+// the one checking piece or a step between it and the king is; the king needs only the attack
+// maps and the lines it is checked on.  The generator's own check test decides the rest.
 #include "movegen/move_array.h"
 
 #include "board/attacks.h"
@@ -23,6 +23,7 @@ struct Generation {
   bool shortcut;      // the king stands on its square: `pinned` and `evasions` hold
   uint64_t pinned;    // bits (board/occupancy.h) of the own pieces pinned to the king
   uint64_t evasions;  // where a piece that is not pinned may move: every square out of check
+  uint64_t shadows;   // in check, the squares next to the king that a checking line runs on to
   bool tactical;      // captures and promotions only
   bool checks;        // and, with `tactical`, quiet moves that give check directly
 };
@@ -84,6 +85,20 @@ uint64_t evasion_squares(int16_t king, uint64_t checkers) {
   return occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i];
 }
 
+// The squares next to the king that the lines of the checking sliders reach once the king has
+// stepped off them: the king cannot escape along a line it is checked on.
+uint64_t check_shadows(const Board& board, int16_t king, uint64_t checkers) {
+  const int k = bit_of(king);
+  uint64_t shadows = 0;
+  for (uint64_t sliders = checkers & (board.diagonal_pieces | board.straight_pieces); sliders != 0;
+       sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[x][k];  // from the checking piece to the king
+    if (i != 8) shadows |= occupancy_tables.ray[k][i] & occupancy_tables.king[k];
+  }
+  return shadows;
+}
+
 void keep(Generation& g, int16_t from, int16_t to) {
   Scored_move& move = g.list.moves[g.list.count++];
   move.from = from;
@@ -95,11 +110,9 @@ void keep(Generation& g, int16_t from, int16_t to) {
 void add(Generation& g, int16_t from, int16_t to) {
   if (g.shortcut) {
     if (from == g.king) {
-      // Not in check, no slider's line runs through the king's square, so the target is safe
-      // exactly when the opponent does not attack it now.
-      if (g.in_check ? king_in_check(g.board, from, to) != 0
-                     : attack_count(g.board, 1 - g.side, to) != 0)
-        return;
+      // The target is safe exactly when the opponent does not attack it now and, in check, no
+      // checking line runs on to it past the king's square.
+      if (attack_count(g.board, 1 - g.side, to) != 0 || (g.shadows & square_bit(to))) return;
     } else if (g.pinned & square_bit(from)) {
       if (king_in_check(g.board, from, to)) return;
     } else if (!(g.evasions & square_bit(to))) {
@@ -191,18 +204,21 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   // check, the checks found must be all the attacks on it (a king next to the other, in a
   // position set up so, is left to the full test).
   bool shortcut = board.squares[king] == (side == WHITE ? WHITE_KING : BLACK_KING);
-  uint64_t evasions = ~uint64_t(0);
+  uint64_t evasions = ~uint64_t(0), shadows = 0;
   if (shortcut && checked) {
     const int16_t their_king = board.king_square[1 - side];
     const bool kings_touch = (occupancy_tables.king[bit_of(king)] & square_bit(their_king)) &&
                              board.squares[their_king] == (side == WHITE ? BLACK_KING : WHITE_KING);
     const uint64_t checkers = checking_pieces(board, side, king);
     shortcut = checkers != 0 && !kings_touch;
-    if (shortcut) evasions = evasion_squares(king, checkers);
+    if (shortcut) {
+      evasions = evasion_squares(king, checkers);
+      shadows = check_shadows(board, king, checkers);
+    }
   }
-  Generation g{board,    list,     side,     side_masks(side).opponent,
-               king,     checked,  shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
-               evasions, tactical, checks};
+  Generation g{board,    list,    side,     side_masks(side).opponent,
+               king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
+               evasions, shadows, tactical, checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
