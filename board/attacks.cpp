@@ -429,8 +429,3 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
     for_each_bit(near_cells | far_cells, [&](int t) { x_map[t] = uint8_t(x_map[t] + change); });
   }
 }
-
-int in_check(const Board& board) {
-  const int side = board.side_to_move;
-  return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;
-}
