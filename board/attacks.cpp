@@ -124,19 +124,25 @@ int least_attacker(const Board& b, int t, int side, int floor) {
   return NO_KIND;
 }
 
-// Cheapest direct attacker of `side` on square bit t after its previous one stopped attacking it.
-// The previous one, the floor, was the cheapest; the new one costs at least as much unless a
-// slider behind it has become direct.
-inline void refresh_wimpiest(Board& b, int t, int side) {
-  uint8_t& entry = b.attack_map[side][t];
+// The entry of `side` on square bit t, `entry` as it now counts, with the cheapest direct attacker
+// found again after the previous one stopped attacking the square.  The previous one, the floor,
+// was the cheapest; the new one costs at least as much unless a slider behind it has become
+// direct.
+inline uint8_t refreshed_entry(const Board& b, int t, int side, uint8_t entry) {
   const int count = entry >> ATTACK_COUNT_SHIFT;
   const int kind = count == 0 ? NO_KIND : least_attacker(b, t, side, entry & ATTACK_KIND_MASK);
-  entry = uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
+  return uint8_t((count << ATTACK_COUNT_SHIFT) | kind);
 }
 
+// The same for the entry in the map.
+inline void refresh_wimpiest(Board& b, int t, int side) {
+  uint8_t& entry = b.attack_map[side][t];
+  entry = refreshed_entry(b, t, side, entry);
+}
 // The entry with its cheapest attacker lowered to `kind` when that is cheaper.
 inline uint8_t with_least(uint8_t entry, int kind) {
-  return (entry & ATTACK_KIND_MASK) > kind ? uint8_t((entry & ~ATTACK_KIND_MASK) | kind) : entry;
+  const int old_kind = entry & ATTACK_KIND_MASK;
+  return uint8_t((entry & ~ATTACK_KIND_MASK) | (old_kind < kind ? old_kind : kind));
 }
 
 // The squares that the piece on square bit q attacks: `direct` those it attacks directly, and for
@@ -336,8 +342,9 @@ void remove_attacks(Board& board, int square) {
   uint8_t* map = board.attack_map[side];
   for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] - ONE_ATTACKER); });
   for_each_bit(direct, [&](int t) {
-    map[t] = uint8_t(map[t] - ONE_ATTACKER);
-    if (pawn || (map[t] & ATTACK_KIND_MASK) == kind) refresh_wimpiest(board, t, side);
+    const uint8_t entry = uint8_t(map[t] - ONE_ATTACKER);
+    map[t] =
+        pawn || (entry & ATTACK_KIND_MASK) == kind ? refreshed_entry(board, t, side, entry) : entry;
   });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
@@ -377,8 +384,10 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
   const bool pawn = (old_piece & PAWN_MASK) != 0;
   for_each_bit(beyond, [&](int t) { old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER); });
   for_each_bit(direct, [&](int t) {
-    old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER);
-    if (pawn || (old_map[t] & ATTACK_KIND_MASK) == old_kind) refresh_wimpiest(board, t, old_side);
+    const uint8_t entry = uint8_t(old_map[t] - ONE_ATTACKER);
+    old_map[t] = pawn || (entry & ATTACK_KIND_MASK) == old_kind
+                     ? refreshed_entry(board, t, old_side, entry)
+                     : entry;
   });
 
   // 2. Add the new piece's attacks.
@@ -419,9 +428,4 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
     uint8_t* x_map = board.attack_map[x_side];
     for_each_bit(near_cells | far_cells, [&](int t) { x_map[t] = uint8_t(x_map[t] + change); });
   }
-}
-
-int in_check(const Board& board) {
-  const int side = board.side_to_move;
-  return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;
 }

@@ -19,5 +19,8 @@ void remove_attacks(Board& board, int square);
 // lines through the square, which stays occupied, change only where a battery went through.
 void replace_attacks(Board& board, int square, int16_t old_piece);
 
-// 1 when the king of the side to move is attacked.
-int in_check(const Board& board);
+// 1 when the king of the side to move is attacked (inline: the search asks it at every node).
+inline int in_check(const Board& board) {
+  const int side = board.side_to_move;
+  return attack_count(board, 1 - side, board.king_square[side]) != 0 ? 1 : 0;
+}

@@ -106,6 +106,19 @@ inline uint64_t occupancy_of(const int16_t* squares) {
 #endif
 }
 
+// The number of squares in a set: the processor's instruction where the build may use it, else a
+// few shifts and adds (the generic library call is slower than either).
+inline int bit_count(uint64_t bits) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555u;
+  bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return int((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
 inline int bit_of(int square) { return occupancy_tables.bit_of_square[square]; }
 inline uint64_t square_bit(int square) { return uint64_t(1) << bit_of(square); }
 inline int square_of(int bit) { return occupancy_tables.square_of_bit[bit]; }

@@ -61,49 +61,54 @@ int32_t material_term(const Board& board, int me, int op) {
   return score;
 }
 
-// True when every cell strictly between `from` and `to`, walking in steps of `step`, is empty.
-bool clear_between(const Board& board, int from, int to, int step) {
-  for (int q = from + step; q != to; q += step)
-    if (board.squares[q] != EMPTY) return false;
-  return true;
+// True when every square strictly between `from` and `to`, two squares on one line, is empty.
+bool clear_between(const Board& board, int from, int to) {
+  const int a = bit_of(from), b = bit_of(to);
+  const int i = occupancy_tables.direction_to[a][b];
+  const uint64_t between =
+      occupancy_tables.ray[a][i] & ~occupancy_tables.ray[b][i] & ~(uint64_t(1) << b);
+  return (between & (board.side_pieces[WHITE] | board.side_pieces[BLACK])) == 0;
 }
 
-// 5a. Rooks: open and half-open files, and two rooks guarding each other.  `first_rook` is the
-// square of the owner's first rook met, 0 until then.
-int32_t rook_term(const Board& board, int owner, int16_t q, int file, int rank,
-                  int16_t& first_rook) {
+// 5a. Two rooks guarding each other: on one file, or on one rank, with nothing between.
+int32_t rook_pair_term(const Board& board, int16_t first, int16_t q) {
+  if (file_table[first] == file_table[q]) return clear_between(board, first, q) ? 30 : 0;
+  if (rank_table[first] == rank_table[q]) return clear_between(board, first, q) ? 15 : 0;
+  return 0;
+}
+
+// 5a. Rooks: open and half-open files, and each rook guarding the owner's first rook in the piece
+// list.  With two rooks either may be the first, so only a third one needs the list.
+int32_t rook_terms(const Board& board, int owner, uint64_t rooks) {
   int32_t score = 0;
-  if (board.pawn_structure[owner][file] == 0)
-    score += board.pawn_structure[1 - owner][file] == 0 ? 30 : 25;
-  const int16_t other = first_rook;
-  if (other != 0) {
-    if (file_table[other] == file) {
-      const int step = (q > other) ? 1 : -1;
-      if (clear_between(board, other, q, step)) score += 30;
-    } else if (rank_table[other] == rank) {
-      const int step = (q > other) ? 12 : -12;
-      if (clear_between(board, other, q, step)) score += 15;
-    }
-  } else {
-    first_rook = q;
+  for (uint64_t left = rooks; left != 0; left &= left - 1) {
+    const int file = file_table[square_of(__builtin_ctzll(left))];
+    if (board.pawn_structure[owner][file] == 0)
+      score += board.pawn_structure[1 - owner][file] == 0 ? 30 : 25;
+  }
+  if ((rooks & (rooks - 1)) == 0) return score;
+  const uint64_t others = rooks & (rooks - 1);
+  if ((others & (others - 1)) == 0)
+    return score + rook_pair_term(board, int16_t(square_of(__builtin_ctzll(rooks))),
+                                  int16_t(square_of(__builtin_ctzll(others))));
+  int16_t first = 0;
+  for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
+    if (!(rooks & square_bit(*at))) continue;
+    if (first == 0)
+      first = *at;
+    else
+      score += rook_pair_term(board, first, *at);
   }
   return score;
 }
 
 // 5b. Bishops: mobility along the diagonals, counting a capture of an enemy piece, and a penalty
 // for a bishop still on its home square.
-int32_t bishop_term(const Board& board, int owner, int16_t q, int16_t piece) {
-  const int16_t enemy_mask = (owner == WHITE) ? BLACK_MASK : WHITE_MASK;
-  int32_t mobility = 0;
-  for (int step : diagonal_offsets) {
-    int t = q + step;
-    while (board.squares[t] == EMPTY) {
-      ++mobility;
-      t += step;
-    }
-    if (board.squares[t] & enemy_mask) ++mobility;
-  }
-  int32_t score = 4 * mobility;
+int32_t bishop_term(const Board& board, int owner, int16_t q, int bit, int16_t piece) {
+  // Each diagonal up to and including its first piece, less that piece when it is the owner's.
+  const uint64_t reach = diagonal_reach(board.side_pieces[WHITE] | board.side_pieces[BLACK], bit) &
+                         ~board.side_pieces[owner];
+  int32_t score = 4 * bit_count(reach);
   if (piece == WHITE_BISHOP && (q == C1 || q == F1)) score -= 20;
   if (piece == BLACK_BISHOP && (q == C8 || q == F8)) score -= 20;
   return score;
@@ -176,8 +181,8 @@ int32_t capture_term(const Board& board, int me, int op, int16_t q, int16_t piec
 // threat, kept in `threats` when it is one of the two largest.
 int32_t threat_term(const Board& board, int me, int op, int16_t piece, int bit, Threats& threats) {
   const uint8_t theirs_entry = board.attack_map[op][bit];
-  const int16_t attacker = entry_attacker(op, theirs_entry);
-  if (attacker < NO_ATTACKER) {
+  // Kinds 6 and 7 name no attacker.
+  if ((theirs_entry & ATTACK_KIND_MASK) < 6) {
     const int32_t v = piece_worth(piece);
     const int32_t t = entry_worth(theirs_entry);
     int32_t loss = 0;
@@ -189,70 +194,66 @@ int32_t threat_term(const Board& board, int me, int op, int16_t piece, int bit, 
       threats.loss2 = threats.loss1;
       threats.killer2 = threats.killer1;
       threats.loss1 = loss;
-      threats.killer1 = attacker;
+      threats.killer1 = entry_attacker(op, theirs_entry);
     } else if (loss > threats.loss2) {
       threats.loss2 = loss;
-      threats.killer2 = attacker;
+      threats.killer2 = entry_attacker(op, theirs_entry);
     }
   }
   return -4 * entry_count(theirs_entry);
 }
 
-// 5e. King safety: the attacks of `watcher` on the squares around a king.  The diagonal
-// neighbours exist only where both the file and the rank allow.
-int32_t attacks_around_king(const Board& board, int watcher, int bit, int file, int rank) {
-  // The map is indexed by bit number: one rank is 1, one file 8.
+// 5e. King safety: the attacks of `watcher` on the squares around a king (the squares a king
+// reaches from square bit `bit`).
+int32_t attacks_around_king(const Board& board, int watcher, int bit) {
   const uint8_t* map = board.attack_map[watcher];
   int32_t around = 0;
-  if (rank < 8) around += entry_count(map[bit + 1]);
-  if (rank > 1) around += entry_count(map[bit - 1]);
-  if (file > 1) {
-    around += entry_count(map[bit - 8]);
-    if (rank < 8) around += entry_count(map[bit - 7]);
-    if (rank > 1) around += entry_count(map[bit - 9]);
-  }
-  if (file < 8) {
-    around += entry_count(map[bit + 8]);
-    if (rank < 8) around += entry_count(map[bit + 9]);
-    if (rank > 1) around += entry_count(map[bit + 7]);
-  }
+  for (uint64_t near = occupancy_tables.king[bit]; near != 0; near &= near - 1)
+    around += entry_count(map[__builtin_ctzll(near)]);
   return around;
 }
 
-// 5. One pass over both piece lists, White's first, adding the piece terms, collecting the
-// captures the side to move has and the two worst threats against it.
+// 5a-c. The terms of the owner's rooks, bishops and knights, from the owner's view (pawns, queens
+// and kings have none here; the pawns' files are scored in step 1).  Only the rooks depend on
+// the order of the piece list.
+int32_t own_piece_terms(const Board& board, int owner) {
+  const uint64_t own = board.side_pieces[owner];
+  int32_t score = rook_terms(board, owner, board.straight_pieces & ~board.diagonal_pieces & own);
+  const int16_t bishop = owner == WHITE ? WHITE_BISHOP : BLACK_BISHOP;
+  for (uint64_t bishops = board.diagonal_pieces & ~board.straight_pieces & own; bishops != 0;
+       bishops &= bishops - 1) {
+    const int bit = __builtin_ctzll(bishops);
+    score += bishop_term(board, owner, int16_t(square_of(bit)), bit, bishop);
+  }
+  const int16_t knight = owner == WHITE ? WHITE_KNIGHT : BLACK_KNIGHT;
+  for (uint64_t knights = board.knight_pieces & own; knights != 0; knights &= knights - 1)
+    score += knight_term(board, int16_t(square_of(__builtin_ctzll(knights))), knight);
+  return score;
+}
+
+// 5. The piece terms over both piece lists, each in its own order: the side to move's pieces with
+// the two worst threats against them, then the opponent's with the captures the side to move has.
+// The terms of the two sides are independent, so the order of the sides does not matter.
 int32_t piece_terms(const Board& board, int me, int op, Target* targets, int& target_count,
                     Threats& threats) {
-  int32_t score = 0;
-  int16_t first_rook[2] = {0, 0};  // per side the square of the first rook met, 0 until then
-  for (int owner = WHITE; owner <= BLACK; ++owner) {
-    const int32_t sign = (owner == me) ? 1 : -1;
-    for (const int16_t* at = board.piece_locations[owner]; *at != 0; ++at) {
-      const int16_t q = *at;
-      const int16_t piece = board.squares[q];
-      const int file = file_table[q];
-      const int rank = rank_table[q];
-      const int bit = bit_of(q);
-
-      if (piece & PAWN_MASK) {
-        // Pawns have no term of their own here (their files are scored in step 1).
-      } else if (piece & ROOK_MASK) {
-        score += sign * rook_term(board, owner, q, file, rank, first_rook[owner]);
-      } else if (piece & BISHOP_MASK) {
-        score += sign * bishop_term(board, owner, q, piece);
-      } else if (piece & KNIGHT_MASK) {
-        score += sign * knight_term(board, q, piece);
-      }
-
-      if (!(piece & KING_MASK)) {
-        if (owner == op)
-          score += capture_term(board, me, op, q, piece, bit, targets, target_count);
-        else
-          score += threat_term(board, me, op, piece, bit, threats);
-      } else {
-        score += -8 * sign * attacks_around_king(board, 1 - owner, bit, file, rank);
-      }
-    }
+  int32_t score = own_piece_terms(board, me) - own_piece_terms(board, op);
+  for (const int16_t* at = board.piece_locations[me]; *at != 0; ++at) {
+    const int16_t q = *at;
+    const int16_t piece = board.squares[q];
+    const int bit = bit_of(q);
+    if (piece & KING_MASK)
+      score -= 8 * attacks_around_king(board, op, bit);
+    else
+      score += threat_term(board, me, op, piece, bit, threats);
+  }
+  for (const int16_t* at = board.piece_locations[op]; *at != 0; ++at) {
+    const int16_t q = *at;
+    const int16_t piece = board.squares[q];
+    const int bit = bit_of(q);
+    if (piece & KING_MASK)
+      score += 8 * attacks_around_king(board, me, bit);
+    else
+      score += capture_term(board, me, op, q, piece, bit, targets, target_count);
   }
   return score;
 }

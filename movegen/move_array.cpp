@@ -1,5 +1,8 @@
 // The array generator: pseudo-legal moves piece by piece, each kept only when it leaves the own
-// king safe (the generator's own check test; a king not in check needs only the attack maps).
+// king safe.  The pins and checks found once per run decide for every piece that is not pinned
+// (en passant aside): with the king not in check its moves are safe, in check only a capture of
+// the one checking piece or a step between it and the king is; the king needs only the attack
+// maps and the lines it is checked on.  The generator's own check test decides the rest.
 #include "movegen/move_array.h"
 
 #include "board/attacks.h"
@@ -14,11 +17,15 @@ struct Generation {
   Board& board;
   Move_array& list;
   int side;
-  int16_t opponent;  // piece mask of the side not to move
-  int16_t king;      // square of the side to move's king
-  bool in_check;     // that king is attacked
-  bool tactical;     // captures and promotions only
-  bool checks;       // and, with `tactical`, quiet moves that give check directly
+  int16_t opponent;   // piece mask of the side not to move
+  int16_t king;       // square of the side to move's king
+  bool in_check;      // that king is attacked
+  bool shortcut;      // the king stands on its square: `pinned` and `evasions` hold
+  uint64_t pinned;    // bits (board/occupancy.h) of the own pieces pinned to the king
+  uint64_t evasions;  // where a piece that is not pinned may move: every square out of check
+  uint64_t shadows;   // in check, the squares next to the king that a checking line runs on to
+  bool tactical;      // captures and promotions only
+  bool checks;        // and, with `tactical`, quiet moves that give check directly
 };
 
 // A quiet move that the run keeps: every one, or in a tactical run with checks a checking one.
@@ -26,18 +33,102 @@ bool quiet_wanted(const Generation& g, int16_t from, int16_t to) {
   return !g.tactical || (g.checks && gives_direct_check(g.board, from, to));
 }
 
-void add(Generation& g, int16_t from, int16_t to) {
-  if (from == g.king && !g.in_check) {
-    // No slider's line runs through the king's square, so the target is safe exactly when the
-    // opponent does not attack it now.
-    if (attack_count(g.board, 1 - g.side, to) != 0) return;
-  } else if (king_in_check(g.board, from, to)) {
-    return;
+// The pieces of the side to move that stand alone between their king and an opponent's slider
+// that moves along that line.
+uint64_t pinned_pieces(const Board& board, int side, int16_t king) {
+  const int k = bit_of(king);
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t pins = 0;
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          board.side_pieces[1 - side];
+       sliders != 0; sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[k][x];
+    const uint64_t between =
+        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
+    const uint64_t blockers = between & occupied;
+    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
   }
+  return pins & board.side_pieces[side];
+}
+
+// The opponent's pieces that attack the king's square.
+uint64_t checking_pieces(const Board& board, int side, int16_t king) {
+  const int other = 1 - side;
+  const int k = bit_of(king);
+  const uint64_t enemy = board.side_pieces[other];
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t checkers = occupancy_tables.knight[k] & board.knight_pieces & enemy;
+  // A pawn of the opponent attacks the king from the squares a pawn of the side attacks from it.
+  const int16_t pawn = other == WHITE ? WHITE_PAWN : BLACK_PAWN;
+  for (uint64_t near = occupancy_tables.pawn[side][k] & enemy; near != 0; near &= near - 1)
+    if (board.squares[square_of(__builtin_ctzll(near))] == pawn) checkers |= near & (0 - near);
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          enemy;
+       sliders != 0; sliders &= sliders - 1) {
+    const uint64_t x = sliders & (0 - sliders);
+    if (nearest_in_line(occupied, k, occupancy_tables.direction_to[k][__builtin_ctzll(x)]) == x)
+      checkers |= x;
+  }
+  return checkers;
+}
+
+// Where a piece that is not pinned may move with the king in check by `checkers` (at least one):
+// onto the one checking piece or between it and the king; nowhere in a double check.
+uint64_t evasion_squares(int16_t king, uint64_t checkers) {
+  if (checkers & (checkers - 1)) return 0;
+  const int k = bit_of(king), x = __builtin_ctzll(checkers);
+  const int i = occupancy_tables.direction_to[k][x];
+  if (i == 8) return checkers;  // a knight
+  return occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i];
+}
+
+// The squares next to the king that the lines of the checking sliders reach once the king has
+// stepped off them: the king cannot escape along a line it is checked on.
+uint64_t check_shadows(const Board& board, int16_t king, uint64_t checkers) {
+  const int k = bit_of(king);
+  uint64_t shadows = 0;
+  for (uint64_t sliders = checkers & (board.diagonal_pieces | board.straight_pieces); sliders != 0;
+       sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[x][k];  // from the checking piece to the king
+    if (i != 8) shadows |= occupancy_tables.ray[k][i] & occupancy_tables.king[k];
+  }
+  return shadows;
+}
+
+void keep(Generation& g, int16_t from, int16_t to) {
   Scored_move& move = g.list.moves[g.list.count++];
   move.from = from;
   move.to = to;
   move.score = 0;
+}
+
+// A move other than en passant.
+void add(Generation& g, int16_t from, int16_t to) {
+  if (g.shortcut) {
+    if (from == g.king) {
+      // The target is safe exactly when the opponent does not attack it now and, in check, no
+      // checking line runs on to it past the king's square.
+      if (attack_count(g.board, 1 - g.side, to) != 0 || (g.shadows & square_bit(to))) return;
+    } else if (g.pinned & square_bit(from)) {
+      if (king_in_check(g.board, from, to)) return;
+    } else if (!(g.evasions & square_bit(to))) {
+      return;
+    }
+  } else if (from == g.king && !g.in_check) {
+    if (attack_count(g.board, 1 - g.side, to) != 0) return;
+  } else if (king_in_check(g.board, from, to)) {
+    return;
+  }
+  keep(g, from, to);
+}
+
+// An en passant capture, which empties a second square: always the full test.
+void add_en_passant(Generation& g, int16_t from, int16_t to) {
+  if (!king_in_check(g.board, from, to)) keep(g, from, to);
 }
 
 void pawn_moves(Generation& g, int16_t p) {
@@ -62,8 +153,8 @@ void pawn_moves(Generation& g, int16_t p) {
   if (rank == en_passant_rank) {
     const int8_t* flags = g.board.en_passant[1 - g.side];
     const int file = file_table[p];
-    if (flags[file - 1] && sq[p + left] == EMPTY) add(g, p, int16_t(p + left));
-    if (flags[file + 1] && sq[p + right] == EMPTY) add(g, p, int16_t(p + right));
+    if (flags[file - 1] && sq[p + left] == EMPTY) add_en_passant(g, p, int16_t(p + left));
+    if (flags[file + 1] && sq[p + right] == EMPTY) add_en_passant(g, p, int16_t(p + right));
   }
 }
 
@@ -71,10 +162,11 @@ void step_moves(Generation& g, int16_t from, const int* offsets) {
   for (int i = 0; i < 8; ++i) {
     const int16_t to = int16_t(from + offsets[i]);
     const int16_t target = g.board.squares[to];
-    if (target & g.opponent)
-      add(g, from, to);
-    else if (target == EMPTY && quiet_wanted(g, from, to))
-      add(g, from, to);
+    // A capture, or a step to an empty square (every one, or in a tactical run a checking one).
+    const bool wanted =
+        g.tactical ? (target & g.opponent) != 0 || (target == EMPTY && quiet_wanted(g, from, to))
+                   : target == EMPTY || (target & g.opponent) != 0;
+    if (wanted) add(g, from, to);
   }
 }
 
@@ -106,14 +198,27 @@ void castling_moves(Generation& g) {
 
 void generate(Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
-  Generation g{board,
-               list,
-               side,
-               side_masks(side).opponent,
-               board.king_square[side],
-               in_check(board) != 0,
-               tactical,
-               checks};
+  const int16_t king = board.king_square[side];
+  const bool checked = in_check(board) != 0;
+  // The shortcut needs the king on its square (a position set up without one has none); in
+  // check, the checks found must be all the attacks on it (a king next to the other, in a
+  // position set up so, is left to the full test).
+  bool shortcut = board.squares[king] == (side == WHITE ? WHITE_KING : BLACK_KING);
+  uint64_t evasions = ~uint64_t(0), shadows = 0;
+  if (shortcut && checked) {
+    const int16_t their_king = board.king_square[1 - side];
+    const bool kings_touch = (occupancy_tables.king[bit_of(king)] & square_bit(their_king)) &&
+                             board.squares[their_king] == (side == WHITE ? BLACK_KING : WHITE_KING);
+    const uint64_t checkers = checking_pieces(board, side, king);
+    shortcut = checkers != 0 && !kings_touch;
+    if (shortcut) {
+      evasions = evasion_squares(king, checkers);
+      shadows = check_shadows(board, king, checkers);
+    }
+  }
+  Generation g{board,    list,    side,     side_masks(side).opponent,
+               king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
+               evasions, shadows, tactical, checks};
   list.count = 0;
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
@@ -140,27 +245,4 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
 void generate_legal_moves(Board& board, Move_array& list) { generate(board, list, false, false); }
 void generate_tactical_moves(Board& board, Move_array& list, bool checks) {
   generate(board, list, true, checks);
-}
-
-bool gives_direct_check(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t piece = board.squares[from];
-  const uint64_t king = square_bit(board.king_square[1 - side]);
-  const int t = bit_of(to);
-  if (piece & PAWN_MASK) return (occupancy_tables.pawn[side][t] & king) != 0;
-  if (piece & KNIGHT_MASK) return (occupancy_tables.knight[t] & king) != 0;
-  if (piece & KING_MASK) return false;
-  const uint64_t occupied =
-      ((board.side_pieces[WHITE] | board.side_pieces[BLACK]) & ~square_bit(from)) | square_bit(to);
-  if ((piece & (BISHOP_MASK | QUEEN_MASK)) && (diagonal_reach(occupied, t) & king) != 0)
-    return true;
-  if ((piece & (ROOK_MASK | QUEEN_MASK)) && (straight_reach(occupied, t) & king) != 0) return true;
-  return false;
-}
-
-bool is_tactical(const Board& board, int16_t from, int16_t to) {
-  const int16_t piece = board.squares[from];
-  if (board.squares[to] != EMPTY) return true;
-  if (!(piece & PAWN_MASK)) return false;
-  return file_table[from] != file_table[to] || rank_table[to] == 1 || rank_table[to] == 8;
 }
