@@ -334,10 +334,12 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, con
     }
   };
   adjust(best.from, best.to, bonus * 32);
-  // The quiet moves tried before the best one did not cut off.
+  // The quiet moves tried before the best one did not cut off (the move a singular test leaves
+  // out was not tried at all).
   for (int i = 0; i < tried; ++i) {
     const Scored_move& m = list.moves[i];
     if (m.from == best.from && m.to == best.to) continue;
+    if (excluded[ply] == Strong_move{m.from, m.to}) continue;
     if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
   }
 }
@@ -387,8 +389,9 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   for (int i = 0; i < list.count; ++i) {
     pick_next(list, i);
     const Scored_move& m = list.moves[i];
-    if (!checked && m.score < GOOD_CAPTURE_SCORE / 2 && m.score > BAD_CAPTURE_SCORE / 2) {
-      // A quiet move (a check): only where the piece is safe.
+    if (!checked && !is_tactical(board, m.from, m.to)) {
+      // A quiet move (a check, perhaps the table's move or a killer): only where the piece is
+      // safe.
       if (exchange_gain(board, m.from, m.to) < 0) continue;
     } else if (!checked) {
       // A capture that loses material by exchange, or that cannot lift the value to alpha.
@@ -406,6 +409,7 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
     make_move(child, as_move_elem(m.from, m.to));
     const uint64_t child_key = position_key(child);
     if (child_key != likely_key) shared->table->prefetch(child_key);
+    piece_to[ply + 2] = piece_to_index(board.squares[m.from], m.to);
     const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
