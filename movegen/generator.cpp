@@ -13,6 +13,26 @@
 thread_local constinit Generator_state generator_state = {{},      {},    BLACK_MASK, 0, 0,
                                                           nullptr, false, 0,          0, 0};
 
+// The pieces of `side` that stand alone between its king on `king` and an opponent's slider that
+// moves along that line.
+uint64_t pinned_pieces(const Board& board, int side, int16_t king) {
+  const int k = bit_of(king);
+  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+  uint64_t pins = 0;
+  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
+                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
+                          board.side_pieces[1 - side];
+       sliders != 0; sliders &= sliders - 1) {
+    const int x = __builtin_ctzll(sliders);
+    const int i = occupancy_tables.direction_to[k][x];
+    const uint64_t between =
+        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
+    const uint64_t blockers = between & occupied;
+    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
+  }
+  return pins & board.side_pieces[side];
+}
+
 namespace {
 
 // Advance tables for quiet moves.
@@ -43,22 +63,7 @@ void find_pins(const Board& board) {
   generator_state.shortcut_on = false;
   if (board.squares[king] != (side == WHITE ? WHITE_KING : BLACK_KING)) return;
   if (attack_count(board, other, king) != 0) return;
-  const int k = bit_of(king);
-  const uint64_t enemy = board.side_pieces[other];
-  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
-  uint64_t pins = 0;
-  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
-                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
-                          enemy;
-       sliders != 0; sliders &= sliders - 1) {
-    const int x = __builtin_ctzll(sliders);
-    const int i = occupancy_tables.direction_to[k][x];
-    const uint64_t between =
-        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
-    const uint64_t blockers = between & occupied;
-    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
-  }
-  generator_state.pinned = pins & board.side_pieces[side];
+  generator_state.pinned = pinned_pieces(board, side, king);
   generator_state.shortcut_king = king;
   generator_state.shortcut_on = true;
 }

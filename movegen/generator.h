@@ -44,3 +44,5 @@ void king_moves(Board& board);
 int king_in_check(Board& board, int16_t from, int16_t to);
 int square_attacked(const Board& board, int square, int side);
 int is_legal_move(Board& board, int16_t from, int16_t to);
+// The pieces of `side` that stand alone between its king on `king` and an opponent's slider.
+uint64_t pinned_pieces(const Board& board, int side, int16_t king);

@@ -33,26 +33,6 @@ bool quiet_wanted(const Generation& g, int16_t from, int16_t to) {
   return !g.tactical || (g.checks && gives_direct_check(g.board, from, to));
 }
 
-// The pieces of the side to move that stand alone between their king and an opponent's slider
-// that moves along that line.
-uint64_t pinned_pieces(const Board& board, int side, int16_t king) {
-  const int k = bit_of(king);
-  const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
-  uint64_t pins = 0;
-  for (uint64_t sliders = ((occupancy_tables.lines[0][k] & board.diagonal_pieces) |
-                           (occupancy_tables.lines[1][k] & board.straight_pieces)) &
-                          board.side_pieces[1 - side];
-       sliders != 0; sliders &= sliders - 1) {
-    const int x = __builtin_ctzll(sliders);
-    const int i = occupancy_tables.direction_to[k][x];
-    const uint64_t between =
-        occupancy_tables.ray[k][i] & ~occupancy_tables.ray[x][i] & ~(uint64_t(1) << x);
-    const uint64_t blockers = between & occupied;
-    if ((blockers & (blockers - 1)) == 0) pins |= blockers;  // one blocker, or none
-  }
-  return pins & board.side_pieces[side];
-}
-
 // The opponent's pieces that attack the king's square.
 uint64_t checking_pieces(const Board& board, int side, int16_t king) {
   const int other = 1 - side;
