@@ -298,6 +298,7 @@ Pgn_conversion move_list_to_pgn(const std::string& contents, const Pgn_game_star
   if (!whole) result.error = "line " + std::to_string(error_line) + ": " + error;
   if (first_number == 0) first_number = 1;
   if (black_first && entries.size() > 1) --first_number;  // the number of Black's first move
+  if (first_number < 1) first_number = 1;  // a list that numbers Black's first move's successor 1
 
   // 2. Every move replayed: legal where it stands, its marks agreeing with the position.
   Board board = start.board;
