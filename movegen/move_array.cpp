@@ -5,6 +5,8 @@
 // maps and the lines it is checked on.  The generator's own check test decides the rest.
 #include "movegen/move_array.h"
 
+#include <cstring>
+
 #include "board/attacks.h"
 #include "board/occupancy.h"
 #include "movegen/generator.h"
@@ -26,6 +28,9 @@ struct Generation {
   uint64_t shadows;   // in check, the squares next to the king that a checking line runs on to
   bool tactical;      // captures and promotions only
   bool checks;        // and, with `tactical`, quiet moves that give check directly
+  uint64_t knight_checks = 0;    // with `checks`: where a knight would check the opponent's king
+  uint64_t diagonal_checks = 0;  // where a bishop or queen would, along a diagonal
+  uint64_t straight_checks = 0;  // where a rook or queen would, along a file or rank
 };
 
 // A quiet move that the run keeps: every one, or in a tactical run with checks a checking one.
@@ -78,6 +83,40 @@ uint64_t check_shadows(const Board& board, int16_t king, uint64_t checkers) {
   }
   return shadows;
 }
+
+// The moves along each line from each square, nearest first, as they go into a list: a slider
+// that needs no test of its own writes all of a line's and keeps as many as it reaches.
+constexpr int LINE_ROOM = 7;  // squares a line can hold
+struct Line_moves {
+  Scored_move moves[64][8][LINE_ROOM];  // [square bit][line (board/occupancy.h)][distance - 1]
+};
+constexpr Line_moves make_line_moves() {
+  Line_moves t{};
+  for (int bit = 0; bit < 64; ++bit)
+    for (int i = 0; i < 8; ++i) {
+      const uint64_t ray = occupancy_tables.ray[bit][i];
+      int n = 0;
+      // Going out along a line of a positive direction the bit numbers rise, else they fall.
+      for (int k = 0; k < 64; ++k) {
+        const int b = line_directions[i] > 0 ? k : 63 - k;
+        if (ray & (uint64_t(1) << b))
+          t.moves[bit][i][n++] = {int16_t(occupancy_tables.square_of_bit[bit]),
+                                  int16_t(occupancy_tables.square_of_bit[b]), 0};
+      }
+    }
+  return t;
+}
+constexpr Line_moves line_moves = make_line_moves();
+static_assert(MAX_MOVES >= 218 + LINE_ROOM,
+              "a list must have room for a line written past its end");
+// The lines must run in the order of the offsets, so that both ways give the moves in one order.
+constexpr bool lines_follow_offsets() {
+  for (int i = 0; i < 4; ++i)
+    if (line_directions[i] != diagonal_offsets[i] || line_directions[i + 4] != straight_offsets[i])
+      return false;
+  return true;
+}
+static_assert(lines_follow_offsets(), "the occupancy lines must run in the order of the offsets");
 
 void keep(Generation& g, int16_t from, int16_t to) {
   Scored_move& move = g.list.moves[g.list.count++];
@@ -138,6 +177,23 @@ void pawn_moves(Generation& g, int16_t p) {
   }
 }
 
+// A knight that is not pinned, the king not in check: every step to an empty square or onto an
+// opponent's piece is legal (in a tactical run a capture, or with checks a step that checks).
+// Each is written and counted only when wanted, without a branch.
+void free_knight_moves(Generation& g, int16_t from) {
+  Scored_move* moves = g.list.moves;
+  int count = g.list.count;
+  const uint64_t quiet_targets = !g.tactical ? ~uint64_t(0) : g.checks ? g.knight_checks : 0;
+  for (int i = 0; i < 8; ++i) {
+    const int16_t to = int16_t(from + knight_offsets[i]);
+    const int16_t target = g.board.squares[to];
+    moves[count] = {from, to, 0};
+    count += int(((target == EMPTY) & ((quiet_targets & square_bit(to)) != 0)) |
+                 ((target & g.opponent) != 0));
+  }
+  g.list.count = count;
+}
+
 void step_moves(Generation& g, int16_t from, const int* offsets) {
   for (int i = 0; i < 8; ++i) {
     const int16_t to = int16_t(from + offsets[i]);
@@ -147,6 +203,41 @@ void step_moves(Generation& g, int16_t from, const int* offsets) {
         g.tactical ? (target & g.opponent) != 0 || (target == EMPTY && quiet_wanted(g, from, to))
                    : target == EMPTY || (target & g.opponent) != 0;
     if (wanted) add(g, from, to);
+  }
+}
+
+// A slider that is not pinned, the king not in check: each line's squares up to its first piece,
+// that one too when it is the opponent's, all legal.  The occupancy bits say how many.
+void free_slider_moves(Generation& g, int16_t from, int first_line) {
+  const uint64_t occupied = g.board.side_pieces[WHITE] | g.board.side_pieces[BLACK];
+  const uint64_t own = g.board.side_pieces[g.side];
+  const int bit = bit_of(from);
+  for (int i = first_line; i < first_line + 4; ++i) {
+    std::memcpy(&g.list.moves[g.list.count], line_moves.moves[bit][i],
+                sizeof line_moves.moves[0][0]);
+    g.list.count += bit_count(line_to_first(occupied, bit, i) & ~own);
+  }
+}
+
+// The same in a tactical run: on each line the squares before its first piece from which the
+// slider would check (with checks), nearest first, then the capture of that piece when it is the
+// opponent's.  `checking` holds where this slider checks from.
+void free_slider_tactics(Generation& g, int16_t from, int first_line, uint64_t checking) {
+  const uint64_t occupied = g.board.side_pieces[WHITE] | g.board.side_pieces[BLACK];
+  const uint64_t enemy = g.board.side_pieces[1 - g.side];
+  const int bit = bit_of(from);
+  for (int i = first_line; i < first_line + 4; ++i) {
+    const uint64_t reach = line_to_first(occupied, bit, i);
+    for (uint64_t quiet = reach & checking & ~occupied; quiet != 0;) {
+      const int b = nearest_bit(quiet, i);
+      keep(g, from, int16_t(square_of(b)));
+      quiet &= ~(uint64_t(1) << b);
+    }
+    // The nearest piece, or bit 63 for an empty line (written, never counted).
+    const uint64_t nearest = reach & occupied;
+    Scored_move& move = g.list.moves[g.list.count];
+    move = {from, int16_t(square_of(__builtin_ctzll(nearest | (uint64_t(1) << 63)))), 0};
+    g.list.count += int((nearest & enemy) != 0);
   }
 }
 
@@ -200,10 +291,36 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
                king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
                evasions, shadows, tactical, checks};
   list.count = 0;
+  // Not in check, every move of a piece that is not pinned (the king's aside) is legal.
+  const bool free_run = shortcut && !checked;
+  if (free_run && checks) {
+    // A quiet move checks directly when it lands where the piece would attack the king from; the
+    // piece's own square never lies between (it would be checking the king already).
+    const int their_king = bit_of(board.king_square[1 - side]);
+    const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+    g.knight_checks = occupancy_tables.knight[their_king];
+    g.diagonal_checks = diagonal_reach(occupied, their_king);
+    g.straight_checks = straight_reach(occupied, their_king);
+  }
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
     const int16_t piece = board.squares[from];
-    if (piece & PAWN_MASK)
+    if (free_run && !(g.pinned & square_bit(from)) && !(piece & (PAWN_MASK | KING_MASK))) {
+      if (piece & KNIGHT_MASK) {
+        free_knight_moves(g, from);
+      } else if (!tactical) {
+        if (piece & (BISHOP_MASK | QUEEN_MASK)) free_slider_moves(g, from, 0);
+        if (piece & (ROOK_MASK | QUEEN_MASK)) free_slider_moves(g, from, 4);
+      } else {
+        // A queen checks from either kind of line, whichever line it moves along.
+        const uint64_t checking = !checks                 ? 0
+                                  : (piece & QUEEN_MASK)  ? g.diagonal_checks | g.straight_checks
+                                  : (piece & BISHOP_MASK) ? g.diagonal_checks
+                                                          : g.straight_checks;
+        if (piece & (BISHOP_MASK | QUEEN_MASK)) free_slider_tactics(g, from, 0, checking);
+        if (piece & (ROOK_MASK | QUEEN_MASK)) free_slider_tactics(g, from, 4, checking);
+      }
+    } else if (piece & PAWN_MASK)
       pawn_moves(g, from);
     else if (piece & KNIGHT_MASK)
       step_moves(g, from, knight_offsets);

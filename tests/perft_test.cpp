@@ -88,29 +88,38 @@ INSTANTIATE_TEST_SUITE_P(Positions, Perft, testing::ValuesIn(load_rows()),
 
 // ---- The array generator of the strong search: the same counts, every generated child's key
 // equal to its from-scratch value, and the tactical moves exactly the captures and promotions
-// among the legal moves (with the checks, also the quiet moves that give check directly).
+// among the legal moves, in the same order (with the checks, also the quiet moves that give
+// check directly), whichever way the generator found them.
+std::string move_names(const Move_array& list, bool (*wanted)(const Board&, const Scored_move&),
+                       const Board& board) {
+  std::string names;
+  for (int i = 0; i < list.count; ++i)
+    if (wanted == nullptr || wanted(board, list.moves[i]))
+      names += std::to_string(list.moves[i].from) + "-" + std::to_string(list.moves[i].to) + " ";
+  return names;
+}
+
 uint64_t array_perft(Board& board, int depth, std::string* fault) {
   Move_array all;
   generate_legal_moves(board, all);
   Move_array tactical;
   generate_tactical_moves(board, tactical);
-  int expected_tactical = 0;
-  for (int i = 0; i < all.count; ++i)
-    if (is_tactical(board, all.moves[i].from, all.moves[i].to)) ++expected_tactical;
-  if (expected_tactical != tactical.count && fault->empty())
-    *fault = "tactical moves: " + std::to_string(tactical.count) + " instead of " +
-             std::to_string(expected_tactical);
+  const auto capture_or_promotion = [](const Board& b, const Scored_move& m) {
+    return is_tactical(b, m.from, m.to);
+  };
+  if (move_names(tactical, nullptr, board) != move_names(all, capture_or_promotion, board) &&
+      fault->empty())
+    *fault = "tactical moves: " + move_names(tactical, nullptr, board) + "instead of " +
+             move_names(all, capture_or_promotion, board);
   // With the checks: the same and every quiet legal move that gives check directly.
   Move_array with_checks;
   generate_tactical_moves(board, with_checks, true);
-  int expected_checks = expected_tactical;
-  for (int i = 0; i < all.count; ++i)
-    if (!is_tactical(board, all.moves[i].from, all.moves[i].to) &&
-        gives_direct_check(board, all.moves[i].from, all.moves[i].to))
-      ++expected_checks;
-  if (expected_checks != with_checks.count && fault->empty())
-    *fault = "tactical moves and checks: " + std::to_string(with_checks.count) + " instead of " +
-             std::to_string(expected_checks);
+  const auto or_check = [](const Board& b, const Scored_move& m) {
+    return is_tactical(b, m.from, m.to) || gives_direct_check(b, m.from, m.to);
+  };
+  if (move_names(with_checks, nullptr, board) != move_names(all, or_check, board) && fault->empty())
+    *fault = "tactical moves and checks: " + move_names(with_checks, nullptr, board) +
+             "instead of " + move_names(all, or_check, board);
   if (depth == 1) return uint64_t(all.count);
   uint64_t count = 0;
   for (int i = 0; i < all.count; ++i) {
