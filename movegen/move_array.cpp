@@ -194,6 +194,23 @@ void free_knight_moves(Generation& g, int16_t from) {
   g.list.count = count;
 }
 
+// The king, not in check: a step to an empty square (not in a tactical run, where no king move
+// checks) or onto an opponent's piece, where the opponent does not attack.  Written and counted
+// as the knight's are.
+void free_king_moves(Generation& g, int16_t from) {
+  const uint8_t* theirs = g.board.attack_map[1 - g.side];
+  Scored_move* moves = g.list.moves;
+  int count = g.list.count;
+  for (int i = 0; i < 8; ++i) {
+    const int16_t to = int16_t(from + king_offsets[i]);
+    const int16_t target = g.board.squares[to];
+    moves[count] = {from, to, 0};
+    const bool wanted = (!g.tactical & (target == EMPTY)) | ((target & g.opponent) != 0);
+    count += int(wanted & (entry_count(theirs[bit_of(to)]) == 0));
+  }
+  g.list.count = count;
+}
+
 void step_moves(Generation& g, int16_t from, const int* offsets) {
   for (int i = 0; i < 8; ++i) {
     const int16_t to = int16_t(from + offsets[i]);
@@ -320,6 +337,8 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
         if (piece & (BISHOP_MASK | QUEEN_MASK)) free_slider_tactics(g, from, 0, checking);
         if (piece & (ROOK_MASK | QUEEN_MASK)) free_slider_tactics(g, from, 4, checking);
       }
+    } else if (free_run && from == king) {
+      free_king_moves(g, from);
     } else if (piece & PAWN_MASK)
       pawn_moves(g, from);
     else if (piece & KNIGHT_MASK)
