@@ -313,3 +313,11 @@ int32_t evaluate_position(const Board& board, int side) {
   // 8. Turn the value round when the other side was asked.
   return (side == me) ? score : -score;
 }
+
+int32_t material_balance(const Board& board, int side) {
+  const int me = board.side_to_move;
+  const int op = 1 - me;
+  const int32_t score = material_term(board, me, op) +
+                        ((me == WHITE) ? board.pawn_structure_value : -board.pawn_structure_value);
+  return (side == me) ? score : -score;
+}

@@ -24,6 +24,7 @@ constexpr int ASPIRATION_WINDOW = 30;        // half-width of the first window f
 constexpr int FUTILITY_MARGIN = 150;         // per ply of remaining depth, frontier nodes
 constexpr int REVERSE_FUTILITY_MARGIN = 90;  // per ply, static eval above beta
 constexpr int DELTA_MARGIN = 200;            // quiescence: a capture that cannot reach alpha
+constexpr int LAZY_MARGIN = 300;             // quiescence: most the non-material terms take away
 constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the clock
 constexpr int HISTORY_LIMIT = 16384;         // history scores stay within +-this
 constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compares against
@@ -243,7 +244,10 @@ struct Strong_worker {
   int search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
              bool null_allowed);
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
-  void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply);
+  // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
+  // that tests the exchange itself of the captures it reaches.
+  void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply,
+                   bool weigh_exchanges = true);
   int quiet_score(const Board& board, int16_t from, int16_t to, int ply) const;
   void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
                           int ply, int depth);
@@ -281,8 +285,8 @@ void pick_next(Move_array& list, int i) {
   if (best != i) std::swap(list.moves[i], list.moves[best]);
 }
 
-void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move,
-                                int ply) {
+void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply,
+                                bool weigh_exchanges) {
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
     if (m.from == tt_move.from && m.to == tt_move.to) {
@@ -292,8 +296,8 @@ void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_mov
       const int16_t victim = board.squares[m.to];
       const int v = victim != EMPTY ? piece_worth(victim) : 100;
       const int mvv_lva = v * 16 - kind_of(board.squares[m.from]);
-      m.score = (exchange_gain(board, m.from, m.to) >= 0 ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) +
-                mvv_lva;
+      const bool good = !weigh_exchanges || exchange_gain(board, m.from, m.to) >= 0;
+      m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
     } else if (m.from == killers[ply][0].from && m.to == killers[ply][0].to) {
       m.score = KILLER_SCORE + 1;
     } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
@@ -369,6 +373,12 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   int best = -INFINITE_VALUE;
   int stand_pat = 0;
   if (!checked) {
+    if (!(hit && tt.eval != NO_EVAL)) {
+      // Material alone may settle it: the rest of the value seldom takes more than LAZY_MARGIN
+      // away, so far above beta the node ends without the full evaluation.
+      const int lazy = material_balance(board, board.side_to_move) - LAZY_MARGIN;
+      if (lazy >= beta) return lazy;
+    }
     stand_pat = hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
@@ -383,7 +393,9 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   else
     generate_tactical_moves(const_cast<Board&>(board), list, checks);
   if (checked && list.count == 0) return mated_in(ply);
-  score_moves(board, list, Strong_move{tt.from, tt.to}, ply);
+  // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
+  // exchange is weighed only of a capture that gets past the cheaper test.
+  score_moves(board, list, Strong_move{tt.from, tt.to}, ply, checked);
   Strong_move best_move{0, 0};
   const int old_alpha = alpha;
   for (int i = 0; i < list.count; ++i) {
@@ -394,14 +406,15 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
       // safe.
       if (exchange_gain(board, m.from, m.to) < 0) continue;
     } else if (!checked) {
-      // A capture that loses material by exchange, or that cannot lift the value to alpha.
-      if (m.score < GOOD_CAPTURE_SCORE / 2) continue;
+      // A capture that cannot lift the value to alpha, or (the table's move excepted) that
+      // loses material by exchange.
       const int16_t victim = board.squares[m.to];
       const bool promotes =
           (board.squares[m.from] & PAWN_MASK) && (rank_table[m.to] == 1 || rank_table[m.to] == 8);
       if (!promotes &&
           stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
         continue;
+      if (m.score != TT_MOVE_SCORE && exchange_gain(board, m.from, m.to) < 0) continue;
     }
     const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
     shared->table->prefetch(likely_key);
