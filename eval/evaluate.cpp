@@ -61,6 +61,12 @@ int32_t material_term(const Board& board, int me, int op) {
   return score;
 }
 
+// 1 and 4. The pawn files (kept from White's view) and the material, from the view of `me`.
+int32_t material_and_pawn_files(const Board& board, int me, int op) {
+  return ((me == WHITE) ? board.pawn_structure_value : -board.pawn_structure_value) +
+         material_term(board, me, op);
+}
+
 // True when every square strictly between `from` and `to`, two squares on one line, is empty.
 bool clear_between(const Board& board, int from, int to) {
   const int a = bit_of(from), b = bit_of(to);
@@ -296,13 +302,12 @@ int32_t evaluate_position(const Board& board, int side) {
   const int me = board.side_to_move;
   const int op = 1 - me;
 
-  // 1. Count the call; the pawn files are scored from White's view, so turn them round for Black.
+  // 1. Count the call; the pawn files and the material (steps 1 and 4) come first.
   ++positions_evaluated;
-  int32_t score = (me == WHITE) ? board.pawn_structure_value : -board.pawn_structure_value;
+  int32_t score = material_and_pawn_files(board, me, op);
 
   score += centre_control(board, me, op);
   score += castling_term(board, me) - castling_term(board, op);
-  score += material_term(board, me, op);
   Target targets[MAX_TARGETS];
   int target_count = 0;
   Threats threats;
@@ -316,8 +321,6 @@ int32_t evaluate_position(const Board& board, int side) {
 
 int32_t material_balance(const Board& board, int side) {
   const int me = board.side_to_move;
-  const int op = 1 - me;
-  const int32_t score = material_term(board, me, op) +
-                        ((me == WHITE) ? board.pawn_structure_value : -board.pawn_structure_value);
+  const int32_t score = material_and_pawn_files(board, me, 1 - me);
   return (side == me) ? score : -score;
 }

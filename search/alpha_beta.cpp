@@ -373,13 +373,14 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   int best = -INFINITE_VALUE;
   int stand_pat = 0;
   if (!checked) {
-    if (!(hit && tt.eval != NO_EVAL)) {
+    const bool known = hit && tt.eval != NO_EVAL;  // the table holds the static value
+    if (!known) {
       // Material alone may settle it: the rest of the value seldom takes more than LAZY_MARGIN
       // away, so far above beta the node ends without the full evaluation.
       const int lazy = material_balance(board, board.side_to_move) - LAZY_MARGIN;
       if (lazy >= beta) return lazy;
     }
-    stand_pat = hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    stand_pat = known ? tt.eval : evaluate_position(board, board.side_to_move);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;
