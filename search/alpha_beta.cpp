@@ -874,3 +874,31 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   }
   return result;
 }
+
+int strong_static_value(const Board& board) { return evaluate_position(board, board.side_to_move); }
+
+int strong_quiescence(const Board& board, Transposition_table& table) {
+  // One worker per thread, made once: the quiescence search never updates its move statistics,
+  // so it stays as it was made.  As a helper (not the main worker) it never polls the limits.
+  static const Strong_limits no_limits;
+  thread_local std::unique_ptr<Strong_worker> worker;
+  if (worker == nullptr) {
+    worker = std::make_unique<Strong_worker>();
+    worker->id = 1;
+    std::fill(std::begin(worker->piece_to), std::end(worker->piece_to), NO_PIECE_TO);
+  }
+  thread_local std::vector<Node_count> nodes(2);
+  Shared shared;
+  shared.limits = &no_limits;
+  shared.table = &table;
+  shared.nodes = &nodes;
+  worker->shared = &shared;
+  worker->nodes = 0;
+  worker->seldepth = 0;
+  Board root = board;
+  root.key = piece_key(root);
+  const int value =
+      worker->quiesce(root, position_key(root), -INFINITE_VALUE, INFINITE_VALUE, 0, true);
+  worker->shared = nullptr;
+  return value;
+}

@@ -92,3 +92,10 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
 // True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
 // squares of one colour.
 bool dead_position(const Board& board);
+
+// The static value the strong search gives the position, from the side to move's view.
+int strong_static_value(const Board& board);
+// The strong search's quiescence value of the position with the widest window, from the side to
+// move's view (the quiet checks of the search's horizon included).  It reads and writes `table`:
+// give it a table of its own, as the main search's deeper entries would stand in for it.
+int strong_quiescence(const Board& board, Transposition_table& table);
