@@ -13,7 +13,7 @@
 #include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
-#include "eval/evaluate.h"
+#include "eval/strong_eval.h"
 #include "movegen/move_array.h"
 #include "search/transposition.h"
 
@@ -24,7 +24,7 @@ constexpr int ASPIRATION_WINDOW = 30;        // half-width of the first window f
 constexpr int FUTILITY_MARGIN = 150;         // per ply of remaining depth, frontier nodes
 constexpr int REVERSE_FUTILITY_MARGIN = 90;  // per ply, static eval above beta
 constexpr int DELTA_MARGIN = 200;            // quiescence: a capture that cannot reach alpha
-constexpr int LAZY_MARGIN = 300;             // quiescence: most the non-material terms take away
+constexpr int LAZY_MARGIN = 600;             // quiescence: most the non-material terms take away
 constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the clock
 constexpr int HISTORY_LIMIT = 16384;         // history scores stay within +-this
 constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compares against
@@ -198,6 +198,7 @@ struct Strong_worker {
   int piece_to[MAX_PLY + 4] = {};
   int static_values[MAX_PLY + 4] = {};     // per ply + 2: the static value, NO_EVAL when in check
   Strong_move excluded[MAX_PLY + 2] = {};  // per ply: the move the singular test leaves out
+  strong::Pawn_table pawn_table;           // the evaluation's pawn terms, by the pawns
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -354,7 +355,7 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   count_node();
   if (stopped() && may_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
-  if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+  if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
   if (dead_position(board)) return 0;
 
   // 2. The table may already know the answer.
@@ -375,12 +376,12 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   if (!checked) {
     const bool known = hit && tt.eval != NO_EVAL;  // the table holds the static value
     if (!known) {
-      // Material alone may settle it: the rest of the value seldom takes more than LAZY_MARGIN
-      // away, so far above beta the node ends without the full evaluation.
-      const int lazy = material_balance(board, board.side_to_move) - LAZY_MARGIN;
+      // Material alone may settle it: the other terms take more than LAZY_MARGIN away in fewer
+      // than one quiet position in 500, so far above beta the node ends without them.
+      const int lazy = strong::material_value(board) - LAZY_MARGIN;
       if (lazy >= beta) return lazy;
     }
-    stand_pat = known ? tt.eval : evaluate_position(board, board.side_to_move);
+    stand_pat = known ? tt.eval : strong::evaluate(board, &pawn_table);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;
@@ -459,7 +460,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
     // 2. Draws: the fifty-move rule, a repetition of the game or of the line, no mating
     // material.  Mate-distance pruning: no line from here beats a mate found nearer the root.
     if (fifty[ply] >= 100 || is_repetition(ply) || dead_position(board)) return 0;
-    if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+    if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
     alpha = std::max(alpha, mated_in(ply));
     beta = std::min(beta, mate_in(ply + 1));
     if (alpha >= beta) return alpha;
@@ -483,8 +484,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   int eval = 0;
   int static_value = 0;
   if (!checked) {
-    static_value =
-        hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    static_value = hit && tt.eval != NO_EVAL ? tt.eval : strong::evaluate(board, &pawn_table);
     eval = static_value;
     // A table value bounds the position more tightly than its static value (for the pruning
     // below only: the table keeps the static value, which holds at any ply).
@@ -875,7 +875,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   return result;
 }
 
-int strong_static_value(const Board& board) { return evaluate_position(board, board.side_to_move); }
+int strong_static_value(const Board& board) { return strong::evaluate(board); }
 
 int strong_quiescence(const Board& board, Transposition_table& table) {
   // One worker per thread, made once: the quiescence search never updates its move statistics,

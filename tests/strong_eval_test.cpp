@@ -1,14 +1,22 @@
 // The strong evaluation: the same value for a position and its colour-mirrored twin (and its
 // file-mirrored twin), the trace's model equal to the value, the phase within its bounds, drawn
-// endings scaled to nothing.
+// endings scaled to nothing, and the endings the search must win by itself: king and queen, king
+// and rook, king, bishop and knight against king, mated within the fifty-move rule.
 #include "eval/strong_eval.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "board/zobrist.h"
 #include "movegen/fen.h"
+#include "movegen/move_array.h"
+#include "search/alpha_beta.h"
+#include "search/transposition.h"
 
 namespace {
 
@@ -163,6 +171,62 @@ TEST(StrongEvaluation, DrawnEndingsAreScaledToNothing) {
   // The same material with the right bishop is a win, and so is a pawn the king cannot stop.
   EXPECT_GT(strong::evaluate(board_of("k7/8/8/P7/8/8/8/1K1B4 w - - 0 1")), 100);
   EXPECT_GT(strong::evaluate(board_of("8/8/8/8/8/2k5/4P3/4K3 w - - 0 1")), 300);
+}
+
+// ---- Mating a lone king: the search plays both sides, the strong side must mate in time.
+
+int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Plays from the position with `nodes` a move for both sides; the number of moves of the
+// strong side until mate, or -1 when the fifty-move rule (or 120 moves) came first.
+int moves_to_mate(const std::string& fen, int64_t nodes) {
+  Board board = board_of(fen);
+  Transposition_table table;
+  EXPECT_TRUE(table.resize(16));
+  std::vector<uint64_t> keys;
+  const int strong_side = board.side_to_move;
+  int quiet = 0;
+  for (int ply = 0; ply < 240; ++ply) {
+    Move_array moves;
+    generate_legal_moves(board, moves);
+    if (moves.count == 0) return in_check(board) ? (ply + 1) / 2 : -1;
+    if (quiet >= 100) return -1;
+    Strong_limits limits;
+    limits.clock = steady_ms;
+    limits.start = steady_ms();
+    limits.node_limit = nodes;
+    limits.game_keys = keys;
+    limits.fifty_count = quiet;
+    const Strong_result result = strong_search(board, limits, table, nullptr);
+    keys.push_back(position_key(board));
+    const bool capture = board.squares[result.best.to] != EMPTY;
+    make_move(board, Move_elem{result.best.from, result.best.to, 0, nullptr, nullptr});
+    quiet = capture ? 0 : quiet + 1;
+    if (capture && board.side_to_move == strong_side) return -1;  // the piece was lost
+  }
+  (void)strong_side;
+  return -1;
+}
+
+TEST(StrongEvaluation, TheSearchMatesALoneKing) {
+  struct Case {
+    const char* fen;
+    const char* what;
+  } cases[] = {
+      {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", "king and queen"},
+      {"8/8/3k4/8/8/8/8/R6K w - - 0 1", "king and rook"},
+      {"8/8/8/8/4k3/8/8/R3K3 w - - 0 1", "king and rook, the king in the centre"},
+      {"8/8/8/4k3/8/8/8/3BNK2 w - - 0 1", "king, bishop and knight (a dark bishop)"},
+      {"8/2k5/8/8/8/8/8/2B1KN2 w - - 0 1", "king, bishop and knight, kings far apart"},
+  };
+  for (const Case& c : cases) {
+    const int moves = moves_to_mate(c.fen, 200000);
+    EXPECT_GT(moves, 0) << c.what << ": " << c.fen;
+    EXPECT_LE(moves, 50) << c.what << ": " << c.fen;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "eval/strong_eval.h"
+#include "movegen/fen.h"
 
 namespace {
 
@@ -86,7 +87,16 @@ TEST(Tuner, ReadsDataLinesThroughTheTraceAndWritesTheWeightsItWasGiven) {
   EXPECT_EQ(data.samples[1].score, 250.0f);
   // The model of each sample with the weights in force is the evaluation from White's view.
   const tuner::Parameters p = tuner::parameters_of(strong::weights);
-  EXPECT_NEAR(tuner::sample_value(data, data.samples[0], p), 20.0 - 40.0, 40.0);
+  const char* fens[2] = {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                         "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4"};
+  for (int i = 0; i < 2; ++i) {
+    Board board;
+    ASSERT_TRUE(read_fen(fens[i], board));
+    const int value = strong::evaluate(board);
+    EXPECT_EQ(tuner::sample_value(data, data.samples[size_t(i)], p),
+              board.side_to_move == WHITE ? value : -value)
+        << fens[i];
+  }
 
   // The weights file holds every weight as given, a term a block.
   const std::string file = tuner::weights_file(strong::weights, "test");

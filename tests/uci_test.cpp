@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "eval/strong_eval.h"
+#include "movegen/fen.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -1066,6 +1068,43 @@ TEST_F(Uci, BoardAndStaticValue) {
   ASSERT_EQ(start.size(), 4u);
   EXPECT_EQ(start[0], "Material     0");
   EXPECT_EQ(start[1], "Pawn files   0");
+}
+
+// Under the strong search, eval shows its own evaluation term by term (White's and Black's
+// middlegame and endgame sums, which add up to the total), the phase, and a total line as the
+// classic one says it: the value for the side to move.  An ending known by rule shows its value.
+TEST_F(Uci, StrongEvaluationTermByTerm) {
+  for (const char* fen : {"r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R w KQkq - 0 8",
+                          "8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 b - - 0 1"}) {
+    EXPECT_TRUE(ask(std::string("position fen ") + fen).empty());
+    const std::vector<std::string> lines = ask("eval");
+    ASSERT_EQ(lines.size(), size_t(strong::TERM_COUNT) + 3) << fen;
+    EXPECT_EQ(words_of(lines[0])[0], "Term");
+    int mg = 0, eg = 0;
+    for (int t = 0; t < strong::TERM_COUNT; ++t) {
+      const std::vector<std::string> w = words_of(lines[size_t(t) + 1]);
+      ASSERT_EQ(w.size(), 5u) << lines[size_t(t) + 1];
+      EXPECT_EQ(w[0], strong::terms[t].name);
+      mg += std::stoi(w[1]) - std::stoi(w[3]);
+      eg += std::stoi(w[2]) - std::stoi(w[4]);
+    }
+    Board board;
+    ASSERT_TRUE(read_fen(fen, board));
+    strong::Trace trace;
+    const int value = strong::evaluate(board, trace);
+    const int white = strong::blend(mg, eg, trace.phase, trace.scale);
+    EXPECT_EQ(board.side_to_move == WHITE ? white : -white, value) << fen;
+    EXPECT_EQ(
+        lines[lines.size() - 2].rfind("Phase        " + std::to_string(trace.phase) + " of 24", 0),
+        0u);
+    EXPECT_EQ(lines.back(), "Total        " + std::to_string(value) + " (points for " +
+                                (board.side_to_move == WHITE ? "White" : "Black") + ", to move)");
+  }
+  EXPECT_TRUE(ask("position fen 8/8/8/4k3/8/8/8/KQ6 b - - 0 1").empty());
+  const std::vector<std::string> known = ask("eval");
+  ASSERT_EQ(known.size(), 2u);
+  EXPECT_EQ(known[0].rfind("Known ending ", 0), 0u);
+  EXPECT_EQ(known[1].rfind("Total        -", 0), 0u);
 }
 
 // ---- The benchmark.

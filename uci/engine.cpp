@@ -21,6 +21,7 @@
 #include "board/squares.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
+#include "eval/strong_eval.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
 #include "game/program.h"
@@ -815,9 +816,47 @@ void show_board(const Program& program) {
   send(key);
 }
 
-// `eval`: the static value for the side to move, with the terms the Board holds ready: the
-// material and the pawn files; the other terms (pieces, castling, centre, exchanges) together.
+// `eval` under the strong search: its evaluation term by term, each as White's and Black's
+// middlegame and endgame sums, then the phase and the endgame scale, and the total for the side
+// to move; an ending known by rule shows its value alone.
+void show_strong_evaluation(const Program& program) {
+  const Board& board = program.game_board;
+  strong::Trace trace;
+  const int total = strong::evaluate(board, trace);
+  const std::string mover = board.side_to_move == WHITE ? "White" : "Black";
+  char line[160];
+  if (trace.known) {
+    std::snprintf(line, sizeof line, "Known ending %d (for White)", trace.known_value);
+    send(line);
+  } else {
+    send("Term                    White mg    eg   Black mg    eg");
+    for (const strong::Term_info& term : strong::terms) {
+      int sum[2][2] = {};
+      for (int k = 0; k < term.count; ++k)
+        for (int side = 0; side < 2; ++side) {
+          const strong::Score s = strong::weight_at(strong::weights, term.first + k);
+          sum[side][0] += trace.count[term.first + k][side] * strong::mg_of(s);
+          sum[side][1] += trace.count[term.first + k][side] * strong::eg_of(s);
+        }
+      std::snprintf(line, sizeof line, "%-22s %9d %5d %9d %5d", term.name, sum[WHITE][0],
+                    sum[WHITE][1], sum[BLACK][0], sum[BLACK][1]);
+      send(line);
+    }
+    std::snprintf(line, sizeof line, "Phase        %d of %d, endgame scale %d of %d", trace.phase,
+                  strong::MAX_PHASE, trace.scale, strong::NORMAL_SCALE);
+    send(line);
+  }
+  send("Total        " + std::to_string(total) + " (points for " + mover + ", to move)");
+}
+
+// `eval` under the classic search: the static value for the side to move, with the terms the
+// Board holds ready: the material and the pawn files; the other terms (pieces, castling, centre,
+// exchanges) together.
 void show_evaluation(const Program& program) {
+  if (options.search == STRONG_SEARCH) {
+    show_strong_evaluation(program);
+    return;
+  }
   const int side = program.game_board.side_to_move;
   const int32_t total = evaluate_position(program.game_board, side);
   const int32_t material =
