@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -812,24 +814,54 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   std::vector<Node_count> nodes(static_cast<size_t>(threads));
   shared.nodes = &nodes;
   table.new_search();
+  // A worker's record, null when memory for it cannot be had.
+  auto make_worker = [&](int i) -> std::unique_ptr<Strong_worker> {
+    try {
+      std::unique_ptr<Strong_worker> w(new Strong_worker());
+      w->id = i;
+      w->shared = &shared;
+      w->root_board = board;
+      w->root_moves = root_moves;
+      w->progress = i == 0 ? progress : nullptr;
+      const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
+                               ? limits.game_keys.size() - GAME_KEYS_KEPT
+                               : 0;
+      for (size_t k = first; k < limits.game_keys.size(); ++k)
+        w->keys[w->game_key_count++] = limits.game_keys[k];
+      w->fifty[0] = limits.fifty_count;
+      return w;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  };
   std::vector<std::unique_ptr<Strong_worker>> workers;
-  for (int i = 0; i < threads; ++i) {
-    auto w = std::make_unique<Strong_worker>();
-    w->id = i;
-    w->shared = &shared;
-    w->root_board = board;
-    w->root_moves = root_moves;
-    w->progress = i == 0 ? progress : nullptr;
-    const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
-                             ? limits.game_keys.size() - GAME_KEYS_KEPT
-                             : 0;
-    for (size_t k = first; k < limits.game_keys.size(); ++k)
-      w->keys[w->game_key_count++] = limits.game_keys[k];
-    w->fifty[0] = limits.fifty_count;
+  workers.reserve(size_t(threads));
+  workers.push_back(make_worker(0));
+  if (workers[0] == nullptr) {
+    // Not even the main worker: the first legal move, unsearched.
+    result.best = root_moves[0].move;
+    result.pv.assign(1, result.best);
+    result.threads = 0;
+    return result;
+  }
+  for (int i = 1; i < threads; ++i) {
+    std::unique_ptr<Strong_worker> w = make_worker(i);
+    if (w == nullptr) break;
     workers.push_back(std::move(w));
   }
+  // A helper whose thread cannot be had is left out: the search goes on with those that run (at
+  // least the calling thread).
   std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) helpers.emplace_back([&, i] { workers[size_t(i)]->iterate(); });
+  helpers.reserve(workers.size() - 1);
+  for (size_t i = 1; i < workers.size(); ++i) {
+    Strong_worker* helper = workers[i].get();
+    try {
+      helpers.emplace_back([helper] { helper->iterate(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  result.threads = 1 + int(helpers.size());
 
   // 3. The main worker searches; then the helpers are told to stop.
   Strong_worker& main = *workers[0];

@@ -81,6 +81,10 @@ struct Strong_result {
   std::vector<Strong_move> pv;  // the best line, best move first
   // The first move and value of each MultiPV line of the last finished iteration, best first.
   std::vector<std::pair<Strong_move, int>> lines;
+  // The workers that searched, the calling thread's included: fewer than asked when the system
+  // could not give a thread or the memory for each, 0 when not even the calling thread's worker
+  // could be made (best is then the first legal move, unsearched).
+  int threads = 1;
 };
 
 // Searches the position (copied; the caller's Board is left as it is) with the table shared by

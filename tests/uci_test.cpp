@@ -982,6 +982,88 @@ TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
   }
 }
 
+// The system gives the engine no thread, or only a few: under a limit on the processes of its
+// user (root, whom no such limit binds, runs it as nobody), each search of either kind still
+// answers with a legal move and says once that it ran with fewer threads, or on the reading
+// thread; a search there that waits for stop (or ponderhit) holds its bestmove until then, and
+// isready is answered meanwhile.  The sanitizers' runtimes cannot live without threads.
+TEST_F(Uci, SearchesWithTheThreadsTheSystemGives) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers need threads of their own";
+  const bool root = geteuid() == 0;
+  if (root && !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  const std::string threads =
+      std::to_string(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  const std::string reading_thread =
+      "info string go: no thread could be started for the search; it runs on the reading thread";
+  // Every info string of a search is one of these notes, each at most once; a legal move ends it.
+  auto check = [&](const std::vector<std::string>& lines, const std::string& context) {
+    int fewer = 0, here = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("info string ", 0) != 0) continue;
+      const std::vector<std::string> words = words_of(line);
+      if (line.rfind(reading_thread, 0) == 0) {
+        ++here;
+      } else {
+        if (words.size() != 11) {
+          ADD_FAILURE() << context << ": " << line;
+          continue;
+        }
+        EXPECT_EQ(words[2] + " " + words[4] + " " + words[5], "only of " + threads) << line;
+        EXPECT_TRUE(words[3] >= "1" && words[3] < threads) << line;
+        EXPECT_EQ(line.substr(line.find(" search")), " search threads could be started") << line;
+        ++fewer;
+      }
+    }
+    EXPECT_LE(fewer, 1) << context;
+    EXPECT_LE(here, 1) << context;
+    EXPECT_EQ(best_move(lines).size(), 4u) << context;
+    if (best_move(lines).size() == 4) {
+      EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty()) << context;
+    }
+    return here;
+  };
+  for (const int processes : {1, 3})
+    for (const char* search_kind : {"Strong", "Classic"}) {
+      const std::string context =
+          std::string(search_kind) + " with " + std::to_string(processes) + " processes";
+      engine_.reset();
+      binary_ = dir_ + "/limited-engine";
+      std::ofstream(binary_) << "#!/bin/bash\nulimit -u " << processes << " || exit 125\nexec "
+                             << (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
+                             << "'" << KESTRAN_UCI_BINARY << "'\n";
+      std::filesystem::permissions(binary_, std::filesystem::perms::owner_all);
+      without_book();
+      EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+      EXPECT_TRUE(ask("setoption name Threads value " + threads).empty());
+      int on_reading_thread = 0;
+      for (const char* go : {"go movetime 200", "go depth 3", "go wtime 1000 btime 1000"})
+        on_reading_thread += check(search(position, go), context + ": " + go);
+      // Not even the search thread under a limit of one process.
+      if (processes == 1) {
+        EXPECT_EQ(on_reading_thread, 3) << context;
+      }
+      engine().send(position);
+      engine().send("go infinite");
+      std::vector<std::string> lines = ask("isready");
+      for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+      engine().send("stop");
+      std::vector<std::string> rest = engine().read_until("bestmove", ANSWER_MS);
+      lines.insert(lines.end(), rest.begin(), rest.end());
+      check(lines, context + ": go infinite");
+      engine().send(position);
+      engine().send("go ponder movetime 300");
+      lines = ask("isready");
+      for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+      engine().send("ponderhit");
+      rest = engine().read_until("bestmove", ANSWER_MS);
+      lines.insert(lines.end(), rest.begin(), rest.end());
+      check(lines, context + ": go ponder");
+      engine().send("quit");
+      EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0) << context;
+    }
+}
+
 // MultiPV belongs to the strong search: under the classic search a value above 1 is refused
 // with one line; Clear Hash and Ponder are taken silently.
 TEST_F(Uci, MultiPvAboveOneIsRefusedUnderTheClassicSearch) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -336,7 +337,9 @@ int64_t uci_clock() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::thread searcher;                    // the search thread of the last `go`
+// The search thread of the last `go`; never destroyed, so that a program end from within a
+// search (out of memory) ends the program with its message rather than aborting it.
+std::thread& searcher = *new std::thread;
 std::atomic<bool> stop_search{false};    // set by `stop` and `quit`: the search ends at once
 std::atomic<bool> search_done{true};     // the search thread has finished with the game Board
 std::atomic<bool> wait_for_stop{false};  // `go infinite` or pondering: bestmove only after
@@ -355,10 +358,25 @@ int64_t ponder_clock() {
 
 bool infinite_search = false;  // the running search is `go infinite`
 
-bool searching() { return searcher.joinable() && !search_done.load(); }
+// A search that had to run on the reading thread (no thread could be had for it) and would have
+// waited for `stop` (or `ponderhit`) holds its bestmove back until then.
+std::string held_bestmove;    // its move
+bool holding = false;         // a bestmove is held back
+bool held_pondering = false;  // it was a pondering search: `ponderhit` writes it too
 
-// Joins a search thread that has finished or is told to finish.
+// Writes a held bestmove.
+void release_held_bestmove() {
+  if (!holding) return;
+  holding = false;
+  send("bestmove " + held_bestmove);
+}
+
+bool searching() { return holding || (searcher.joinable() && !search_done.load()); }
+
+// Joins a search thread that has finished or is told to finish; told to, a bestmove held back
+// is written.
 void join_search(bool stop) {
+  if (stop) release_held_bestmove();
   if (!searcher.joinable()) return;
   if (stop) stop_search.store(true);
   searcher.join();
@@ -552,6 +570,14 @@ class Strong_uci_progress final : public Strong_progress {
   const Board& game_board_;  // the position searched
 };
 
+// One line when fewer workers searched than Threads asked for: the system could not start a
+// thread for each.
+void report_threads(int ran, int asked) {
+  if (ran <= 0 || ran >= asked) return;
+  info_string("only " + std::to_string(ran) + " of " + std::to_string(asked) +
+              " search threads could be started");
+}
+
 // Limited strength: the strong search on a budget of nodes, four lines, and a random choice
 // among those within a margin of the best.  A level from 0 (the weakest) to 800 sets both: the
 // budget doubles with every 100 (a thousand nodes at 0) and the margin narrows from 200
@@ -609,6 +635,10 @@ std::string strong_move(Program& program, const Search_request& search) {
   Strong_uci_progress progress(program.game_board);
   const Strong_result result =
       strong_search(program.game_board, limits, program.strong_table, &progress);
+  if (result.threads == 0)
+    info_string("no memory for the search; the first legal move is played");
+  else
+    report_threads(result.threads, limits.threads);
   if (result.best.from == 0) return "0000";
   if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
     // One of the lines near the best, drawn at random; its line is the last one reported.
@@ -634,19 +664,11 @@ std::string strong_move(Program& program, const Search_request& search) {
   return text;
 }
 
-// The thread's work: the candidates, the choice and `bestmove` (after `stop` under infinite,
-// after `ponderhit` or `stop` while pondering), with the reply the search expects as the move to
-// ponder on.
-void search_thread(Program& program, Search_request request) {
+// The move chosen for the request in UCI text, with " ponder Y" when the search expects a reply
+// to ponder on; "0000" with no legal move.
+std::string chosen_move(Program& program, const Search_request& request) {
+  if (options.search == STRONG_SEARCH) return strong_move(program, request);
   std::string best = "0000";
-  if (options.search == STRONG_SEARCH) {
-    best = strong_move(program, request);
-    while (wait_for_stop.load() && !stop_search.load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    search_done.store(true);
-    send("bestmove " + best);
-    return;
-  }
   Move_elem* root = computer_candidates(program.game_board);
   if (root != nullptr) {
     if (!request.root_moves.empty())
@@ -658,6 +680,7 @@ void search_thread(Program& program, Search_request request) {
     turn.table = program.hash_table.get();
     const Turn_result result = choose_computer_move(program.game_board, root, turn, &progress);
     progress.move_chosen(result);
+    report_threads(result.workers_short, turn.limits.threads);
     best = uci_move_text(program.game_board, result.from, result.to);
     if (result.reply_from != 0) {
       Board after = program.game_board;
@@ -665,9 +688,44 @@ void search_thread(Program& program, Search_request request) {
       best += " ponder " + uci_move_text(after, result.reply_from, result.reply_to);
     }
   }
+  return best;
+}
+
+// The thread's work: the choice and `bestmove` (after `stop` under infinite, after `ponderhit`
+// or `stop` while pondering).
+void search_thread(Program& program, Search_request request) {
+  const std::string best = chosen_move(program, request);
   while (wait_for_stop.load() && !stop_search.load())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   search_done.store(true);
+  send("bestmove " + best);
+}
+
+// When no thread can be had for the search, it runs on the reading thread, which reads nothing
+// until it ends: a search that the go line gives no time of its own (infinite, pondering, or a
+// depth, nodes or mate alone) stops after READING_THREAD_MS, a pondering one counts its clock
+// from now as if ponderhit had come, and a bestmove that waits for `stop` (or `ponderhit`) is held
+// back (held_bestmove) until that comes.
+constexpr int64_t READING_THREAD_MS = 1000;
+
+void search_on_reading_thread(Program& program, Search_request request, bool ponder) {
+  Search_limits& limits = request.turn.limits;
+  std::string note = "go: no thread could be started for the search; it runs on the reading thread";
+  if (limits.hard_limit == NO_TIME_LIMIT) {
+    limits.hard_limit = READING_THREAD_MS;
+    limits.allotment = std::min(limits.allotment, READING_THREAD_MS);
+    note += " for at most " + std::to_string(READING_THREAD_MS) + " ms";
+  }
+  info_string(note);
+  pondering.store(false);
+  const std::string best = chosen_move(program, request);
+  search_done.store(true);
+  if (wait_for_stop.load() && !stop_search.load()) {
+    held_bestmove = best;
+    holding = true;
+    held_pondering = ponder;
+    return;
+  }
   send("bestmove " + best);
 }
 
@@ -781,12 +839,17 @@ void go(Program& program, const std::vector<std::string>& words) {
   infinite_search = parsed.infinite;
   stop_search.store(false);
   search_done.store(false);
-  searcher = std::thread(search_thread, std::ref(program), std::move(request));
+  try {
+    searcher = std::thread(search_thread, std::ref(program), request);
+  } catch (const std::exception&) {
+    search_on_reading_thread(program, std::move(request), parsed.ponder);
+  }
 }
 
 // `ponderhit`: the move pondered on was played; the clock starts now and the search goes on
 // under the go line's limits (an infinite one still waits for stop).
 void ponder_hit() {
+  if (holding && held_pondering && !infinite_search) release_held_bestmove();
   if (!searching() || !pondering.load()) return;
   ponder_shift.store(uci_clock() - ponder_start.load(), std::memory_order_release);
   pondering.store(false, std::memory_order_release);
