@@ -747,6 +747,37 @@ TEST_F(Uci, LongSearchesReportTheRootMoveUnderSearch) {
     EXPECT_TRUE(field(line, "currmove").empty()) << line;
 }
 
+// A fixed move time is spent but for a few milliseconds whatever Move Overhead says (it is kept
+// back from the clocks alone), by one worker or several: with 250 ms of overhead, movetime 300 is
+// not answered after 50 ms.  On a clock the overhead still counts: 300 ms less 250 leave a search
+// of well under the overhead.
+TEST_F(Uci, MoveTimeIsSpentWithoutTheOverhead) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name Move Overhead value 250").empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  const unsigned most = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  for (const char* search_kind : {"Strong", "Classic"})
+    for (const unsigned threads : {1u, most}) {
+      EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+      EXPECT_TRUE(ask("setoption name Threads value " + std::to_string(threads)).empty());
+      const std::string context = std::string(search_kind) + " " + std::to_string(threads);
+      for (const char* go : {"go movetime 300", "go wtime 300 btime 300"}) {
+        engine().send(position);
+        const int64_t start = now_ms();
+        engine().send(go);
+        const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+        const int64_t took = now_ms() - start;
+        if (std::string(go) == "go movetime 300") {
+          EXPECT_GE(took, 290) << context;
+          EXPECT_LE(took, 300 + 400) << context;
+        } else {
+          EXPECT_LT(took, 250) << context;
+        }
+        EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty()) << context << go;
+      }
+    }
+}
+
 // ---- Pondering.
 
 // go ponder searches without end and holds its clock back; ponderhit starts the clock, and the
