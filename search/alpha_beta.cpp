@@ -765,7 +765,10 @@ void Strong_worker::iterate() {
 
     // 4. The main worker's rules between iterations.
     const Root_move& best = root_moves[0];
-    if (l.mate > 0 && best.value >= mate_in(2 * l.mate - 1)) break;
+    // A mate in the moves asked for ends the search once its line is the whole mate (a shallower
+    // iteration sees the mate through extensions and quiescence, which keeps no line).
+    if (l.mate > 0 && best.value >= mate_in(2 * l.mate - 1) && best.pv_length >= MATE - best.value)
+      break;
     if (root_moves.size() == 1 && l.optimum != NO_STRONG_TIME_LIMIT) break;
     if (best.move == last_best)
       ++stable;

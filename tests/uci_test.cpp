@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "movegen/fen.h"
+#include "movegen/move_array.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -884,6 +888,54 @@ TEST_F(Uci, GoMateStopsAtTheMate) {
     EXPECT_TRUE(ask(with_moves(problem, best_move(lines))).empty());
     lines = search("position startpos", "go mate 3 depth 2");
     EXPECT_EQ(field(last_depth_line(lines), "depth"), "2") << search_kind;
+  }
+}
+
+// The line of a mate found by `go mate N` is the whole mate: replayed with the move generator
+// from the position, each of its moves is legal and the last one mates.  A shallower iteration
+// sees the mates below through check extensions and quiescence, whose moves its line lacks.
+TEST_F(Uci, GoMateGivesTheWholeMate) {
+  without_book();
+  struct Case {
+    const char* fen;
+    const char* go;
+    const char* mate;  // the score: mate in so many moves
+  };
+  const Case cases[] = {
+      {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "go mate 3", "3"},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "go mate 3", "3"},
+      {"1k6/8/2K5/8/8/8/8/3R4 w - - 0 1", "go mate 3", "2"},
+      {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "go mate 4", "3"},
+  };
+  const unsigned most = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
+  for (const std::string& threads : {std::string("1"), std::to_string(most)}) {
+    EXPECT_TRUE(ask("setoption name Threads value " + threads).empty());
+    for (const Case& c : cases) {
+      const std::string context = std::string(c.fen) + " " + c.go + " threads " + threads;
+      const std::vector<std::string> lines = search(std::string("position fen ") + c.fen, c.go);
+      const std::string last = last_depth_line(lines);
+      EXPECT_EQ(field(last, "mate"), c.mate) << context;
+      const std::vector<std::string> pv = last_pv(lines);
+      ASSERT_EQ(pv.size(), size_t(2 * std::stoi(c.mate) - 1)) << context << ": " << last;
+      EXPECT_EQ(pv[0], best_move(lines)) << context;
+      Board board;
+      ASSERT_TRUE(read_fen(c.fen, board)) << context;
+      for (const std::string& text : pv) {
+        const int16_t from = make_square(text[0] - 'a' + 1, text[1] - '0');
+        const int16_t to = make_square(text[2] - 'a' + 1, text[3] - '0');
+        Move_array legal;
+        generate_legal_moves(board, legal);
+        bool found = false;
+        for (int i = 0; i < legal.count; ++i)
+          found = found || (legal.moves[i].from == from && legal.moves[i].to == to);
+        ASSERT_TRUE(found) << context << ": " << text << " in " << last;
+        make_move(board, Move_elem{from, to, 0, nullptr, nullptr});
+      }
+      Move_array replies;
+      generate_legal_moves(board, replies);
+      EXPECT_EQ(replies.count, 0) << context << ": " << last;
+      EXPECT_NE(in_check(board), 0) << context << ": " << last;
+    }
   }
 }
 
