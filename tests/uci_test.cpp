@@ -833,6 +833,50 @@ TEST_F(Uci, PonderhitStartsTheClockAndStopEndsPondering) {
   EXPECT_TRUE(ask("ponderhit").empty());
 }
 
+// While pondering and after ponderhit, an info line's time counts from the go line and its nps
+// is its nodes over that time, under either search: the time a line tells is about the time since
+// go when it arrives (never 0 once the search has run a while, never counted from ponderhit).
+TEST_F(Uci, PonderLinesCountTheirTimeFromTheGoLine) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name Ponder value true").empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* search_kind : {"Strong", "Classic"}) {
+    EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+    struct Seen {
+      std::string line;
+      int64_t at;  // milliseconds from the go line to its arrival
+    };
+    std::vector<Seen> seen;
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send("go ponder movetime 600");
+    std::string line;
+    while (now_ms() < start + 1000 && engine().read_line(&line, start + 1000 - now_ms()))
+      seen.push_back({line, now_ms() - start});
+    engine().send("ponderhit");
+    const size_t pondered = seen.size();
+    while (engine().read_line(&line, ANSWER_MS)) {
+      seen.push_back({line, now_ms() - start});
+      if (line.rfind("bestmove", 0) == 0) break;
+    }
+    ASSERT_EQ(seen.back().line.rfind("bestmove", 0), 0u) << search_kind;
+    int late = 0;  // lines of the pondering that came after its first 300 ms
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Seen& s = seen[i];
+      if (field(s.line, "time").empty()) continue;
+      const int64_t time = std::stoll(field(s.line, "time"));
+      const int64_t nodes = std::stoll(field(s.line, "nodes"));
+      const int64_t nps = std::stoll(field(s.line, "nps"));
+      EXPECT_LE(time, s.at + 1) << search_kind << ": " << s.line;
+      EXPECT_GE(time, s.at - 250) << search_kind << " at " << s.at << ": " << s.line;
+      const double expected = double(nodes) * 1000.0 / double(std::max<int64_t>(time, 1));
+      EXPECT_NEAR(double(nps), expected, expected * 0.02 + 1) << search_kind << ": " << s.line;
+      if (i < pondered && s.at >= 300) ++late;
+    }
+    EXPECT_GT(late, 0) << search_kind;
+  }
+}
+
 // ---- searchmoves and mate.
 
 // Only the listed root moves are searched, the library is not asked, a move that is no move

@@ -532,15 +532,18 @@ Move_elem* kept_root_moves(const Board& game_board, Move_elem* root,
   return head;
 }
 
-// The `info` lines of the strong search.
+// The `info` lines of the strong search.  Their `time` and `nps` count on the real clock from
+// the go line, as the classic search's do (a pondering search's limits see a clock held still
+// until ponderhit).
 class Strong_uci_progress final : public Strong_progress {
  public:
-  explicit Strong_uci_progress(const Board& game_board) : game_board_(game_board) {}
+  Strong_uci_progress(const Board& game_board, int64_t start)
+      : game_board_(game_board), start_(start) {}
   void line_finished(const Strong_report& report) override {
     std::string line = "info depth " + std::to_string(report.depth) + " seldepth " +
                        std::to_string(report.seldepth) + " multipv " +
                        std::to_string(report.multipv) + score_text(report.value);
-    const int64_t time = report.elapsed > 0 ? report.elapsed : 0;
+    const int64_t time = std::max<int64_t>(uci_clock() - start_, 0);
     line += " nodes " + std::to_string(report.nodes) + " nps " +
             std::to_string(report.nodes * 1000 / (time > 0 ? time : 1)) + " hashfull " +
             std::to_string(report.hashfull) + " time " + std::to_string(time) + " pv";
@@ -568,6 +571,7 @@ class Strong_uci_progress final : public Strong_progress {
   }
 
   const Board& game_board_;  // the position searched
+  const int64_t start_;      // the go line's moment, on uci_clock
 };
 
 // One line when fewer workers searched than Threads asked for: the system could not start a
@@ -633,7 +637,7 @@ std::string strong_move(Program& program, const Search_request& search) {
       limits.search_moves.push_back({m->from, m->to});
     free_root_list(kept);
   }
-  Strong_uci_progress progress(program.game_board);
+  Strong_uci_progress progress(program.game_board, search.start);
   const Strong_result result =
       strong_search(program.game_board, limits, program.strong_table, &progress);
   if (result.threads == 0)
