@@ -160,15 +160,25 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
   EXPECT_TRUE(ask(good).empty());
   const std::vector<std::string> bad = {
       // unknown commands
-      "hello", "gooo depth 3",
+      "hello",
+      "gooo depth 3",
       // options
-      "setoption", "setoption OwnBook value true", "setoption name NoSuchOption value 1",
-      "setoption name OwnBook value maybe", "setoption name Move Overhead value -1",
-      "setoption name Move Overhead value 5001", "setoption name Seed value 2147483648",
-      "setoption name Hash value 0", "setoption name Hash value 1025",
-      "setoption name Hash value lots", "setoption name BookFile",
+      "setoption",
+      "setoption OwnBook value true",
+      "setoption name NoSuchOption value 1",
+      "setoption name OwnBook value maybe",
+      "setoption name Move Overhead value -1",
+      "setoption name Move Overhead value 5001",
+      "setoption name Seed value 2147483648",
+      "setoption name Hash value 0",
+      "setoption name Hash value 1025",
+      "setoption name Hash value lots",
+      "setoption name BookFile",
       // garbled position lines
-      "position", "position start", "position startpos e2e4", "position fen",
+      "position",
+      "position start",
+      "position startpos e2e4",
+      "position fen",
       "position fen moves e2e4",
       // FENs that are not playable or break the field syntax
       "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
@@ -188,7 +198,6 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2k",
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2q",
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 b2b1",
-      // go words that do not exist or lack their value are reported; the search still runs
   };
   for (const std::string& line : bad) {
     const std::vector<std::string> lines = ask(line);
@@ -197,13 +206,46 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
   }
   const std::vector<std::string> lines = search("isready", "go depth 3");
   EXPECT_EQ(best_move(lines), "a1b2");
-  // A bad go word is reported and the search goes ahead.
-  engine().send("go depth 2 sideways wtime");
-  const std::vector<std::string> go_lines = engine().read_until("bestmove", ANSWER_MS);
-  ASSERT_GE(go_lines.size(), 3u);
-  EXPECT_EQ(go_lines[0], "info string go: unknown word sideways");
-  EXPECT_EQ(go_lines[1], "info string go: bad value for wtime");
-  EXPECT_EQ(best_move(go_lines), "a1b2");
+}
+
+// A go line that cannot be read is refused with one line that names the word, and no search
+// starts (stop then brings no bestmove); a number too long for its field stands for the largest
+// value, and such a line searches without a word about it.
+TEST_F(Uci, GoThatCannotBeReadIsRefused) {
+  without_book();
+  EXPECT_TRUE(ask("position startpos").empty());
+  struct Case {
+    const char* go;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"go wtime", "go refused: wtime needs a number"},
+      {"go wtime 1000 btime", "go refused: btime needs a number"},
+      {"go depth x", "go refused: depth needs a number"},
+      {"go movetime 12ms", "go refused: movetime needs a number"},
+      {"go nodes depth 3", "go refused: nodes needs a number"},
+      {"go mate 0", "go refused: mate takes at least 1, not 0"},
+      {"go mate -1", "go refused: mate takes at least 1, not -1"},
+      {"go depth -1", "go refused: depth takes at least 0, not -1"},
+      {"go movestogo 0 wtime 1000", "go refused: movestogo takes at least 1, not 0"},
+      {"go perft 3", "go refused: unknown word perft"},
+      {"go depth 2 sideways wtime", "go refused: unknown word sideways"},
+      {"go infinite forever", "go refused: unknown word forever"},
+      {"go searchmoves", "go refused: searchmoves without moves"},
+      {"go searchmoves depth 3", "go refused: searchmoves without moves"},
+      {"go searchmoves e2e9", "go refused: searchmoves without moves"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ask(c.go), std::vector<std::string>{std::string("info string ") + c.answer}) << c.go;
+  EXPECT_TRUE(ask("stop").empty());
+  for (const char* go : {"go movetime 100 depth 99999999999999999999999",
+                         "go nodes 123456789012345678901234567890 movetime 100",
+                         "go wtime 99999999999999999999 btime 99999999999999999999 movetime 100",
+                         "go movetime 100 mate 000000000000000000000000000001"}) {
+    const std::vector<std::string> lines = search("position startpos", go);
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("info string", 0), 0u) << line;
+    EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty()) << go;
+  }
 }
 
 TEST_F(Uci, LinesOfAnyLengthAreHandled) {

@@ -743,9 +743,10 @@ struct Go_words : Go_limits {
   std::vector<Uci_move> search_moves;  // only these root moves (all when empty)
 };
 
-// Reads the words; a bad one is reported and skipped, and the search goes ahead with the rest.
-Go_words read_go(const std::vector<std::string>& words) {
-  Go_words go;
+// Reads the words of a go line into *go; false, with *why naming the word, when one cannot be
+// read: an unknown word, a number missing or below its least, `searchmoves` without a move.  A
+// number above its largest (of any number of digits) is taken as the largest.
+bool read_go(const std::vector<std::string>& words, Go_words* go, std::string* why) {
   // The words that take a number, where it goes and its least value.
   struct Numbered {
     const char* word;
@@ -753,61 +754,64 @@ Go_words read_go(const std::vector<std::string>& words) {
     int64_t least;
   };
   const Numbered numbered[] = {
-      {"wtime", &go.time[WHITE], INT32_MIN},
-      {"btime", &go.time[BLACK], INT32_MIN},
-      {"winc", &go.increment[WHITE], 0},
-      {"binc", &go.increment[BLACK], 0},
-      {"movestogo", &go.moves_to_go, 1},
-      {"movetime", &go.move_time, INT32_MIN},
-      {"depth", &go.depth, 0},
-      {"nodes", &go.nodes, 0},
-      {"mate", &go.mate, 1},
-  };
-  auto find = [&](const std::string& word) -> const Numbered* {
-    for (const Numbered& entry : numbered)
-      if (word == entry.word) return &entry;
-    return nullptr;
-  };
-  auto flag = [](const std::string& word) {
-    return word == "infinite" || word == "ponder" || word == "searchmoves";
+      {"wtime", &go->time[WHITE], INT32_MIN},
+      {"btime", &go->time[BLACK], INT32_MIN},
+      {"winc", &go->increment[WHITE], 0},
+      {"binc", &go->increment[BLACK], 0},
+      {"movestogo", &go->moves_to_go, 1},
+      {"movetime", &go->move_time, INT32_MIN},
+      {"depth", &go->depth, 0},
+      {"nodes", &go->nodes, 0},
+      {"mate", &go->mate, 1},
   };
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == "infinite") {
-      go.infinite = true;
+      go->infinite = true;
       continue;
     }
     if (word == "ponder") {
-      go.ponder = true;
+      go->ponder = true;
       continue;
     }
     if (word == "searchmoves") {
       // The moves run up to the next word that is no move text.
       Uci_move move;
+      const size_t before = go->search_moves.size();
       while (i + 1 < words.size() && parse_uci_move(words[i + 1], &move)) {
-        go.search_moves.push_back(move);
+        go->search_moves.push_back(move);
         ++i;
       }
-      if (go.search_moves.empty()) info_string("go: searchmoves without moves");
+      if (go->search_moves.size() == before) {
+        *why = "searchmoves without moves";
+        return false;
+      }
       continue;
     }
-    const Numbered* entry = find(word);
+    const Numbered* entry = nullptr;
+    for (const Numbered& candidate : numbered)
+      if (word == candidate.word) entry = &candidate;
     if (entry == nullptr) {
-      info_string("go: unknown word " + word);
-      continue;
+      *why = "unknown word " + word;
+      return false;
     }
-    // A missing number is reported; the next word is read as a word of its own if it is one.
     int64_t value = 0;
-    const bool has_next = i + 1 < words.size();
-    if (!has_next || !parse_number(words[i + 1], entry->least, INT64_MAX / 1000, &value)) {
-      info_string("go: bad value for " + word);
-      if (has_next && find(words[i + 1]) == nullptr && !flag(words[i + 1])) ++i;
-      continue;
+    const Bounded_number reading =
+        i + 1 < words.size()
+            ? read_bounded_number(words[i + 1], entry->least, INT64_MAX / 1000, &value)
+            : Bounded_number::none;
+    if (reading == Bounded_number::none) {
+      *why = word + " needs a number";
+      return false;
+    }
+    if (reading == Bounded_number::below) {
+      *why = word + " takes at least " + std::to_string(entry->least) + ", not " + words[i + 1];
+      return false;
     }
     *entry->target = value;
     ++i;
   }
-  return go;
+  return true;
 }
 
 // The game's rules for `go` on the engine's clock (held still while pondering) from `now`, with
@@ -824,7 +828,12 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
 
 void go(Program& program, const std::vector<std::string>& words) {
   const int64_t now = uci_clock();
-  const Go_words parsed = read_go(words);
+  Go_words parsed;
+  std::string why;
+  if (!read_go(words, &parsed, &why)) {
+    info_string("go refused: " + why);
+    return;
+  }
   join_search(false);
   refresh_book(program);
   if (options.search == STRONG_SEARCH && program.strong_table.megabytes() == 0 &&
