@@ -1107,8 +1107,8 @@ TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
   EXPECT_LE(now_ms() - start, 100 + margin);
 }
 
-// Under an address-space limit, a Hash table (and the workers' tables) past it is refused with
-// one line, the old table and value kept, and the engine plays on.  The sanitizers need far
+// Under an address-space limit, a Hash table (or the workers' tables that share it) past it is
+// refused with one line, the old table and value kept, and the engine plays on.  The sanitizers need far
 // more address space than any limit allows; under them the allocator is told to give up on
 // blocks above 500 MB instead.
 TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
@@ -1129,13 +1129,15 @@ TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
                 "info string setoption: no memory for tables of 1024 MB; Hash stays 6"});
   EXPECT_EQ(field(last_depth_line(search("position startpos", "go depth 3")), "depth"), "3");
   if (!sanitized && std::thread::hardware_concurrency() >= 3) {
-    // Under the classic search 300 MB fits, two more workers' tables of it do not (the strong
-    // search's workers share one table).
+    // Under the classic search the workers share Hash out among their tables: 300 MB fits for
+    // three workers as for one (three tables of 300 MB would not), and more than the limit is
+    // refused for three as for one.
     classic();
     EXPECT_TRUE(ask("setoption name Hash value 300").empty());
-    EXPECT_EQ(ask("setoption name Threads value 3"),
-              std::vector<std::string>{"info string setoption: no memory for the tables of 3 "
-                                       "workers; Threads stays 1"});
+    EXPECT_TRUE(ask("setoption name Threads value 3").empty());
+    EXPECT_EQ(ask("setoption name Hash value 1024"),
+              std::vector<std::string>{
+                  "info string setoption: no memory for tables of 1024 MB; Hash stays 300"});
   }
   const std::vector<std::string> lines = search("position startpos", "go movetime 200");
   EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty());

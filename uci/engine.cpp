@@ -109,34 +109,32 @@ Options options;  // the options in force
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
 
-// Entries of a table of `megabytes` (the console's 100000 entries per DEFAULT_HASH_MB).
-int32_t hash_entries(int64_t megabytes) {
-  return int32_t(int64_t(HASH_ENTRIES) * megabytes / DEFAULT_HASH_MB);
+// Entries of each of `threads` classic workers' tables that share `megabytes` between them (the
+// console's 100000 entries per DEFAULT_HASH_MB); one worker has them all.
+int32_t hash_entries(int64_t megabytes, int64_t threads) {
+  return int32_t(std::max<int64_t>(
+      1, int64_t(HASH_ENTRIES) * megabytes / DEFAULT_HASH_MB / std::max<int64_t>(1, threads)));
 }
 
-// A table of `megabytes` for the search and for each further worker, made now so that no search
-// spends its time on them.  Memory that cannot be had leaves the tables as they were: false.
-bool resize_classic_tables(Program& program, int64_t megabytes) {
-  Hash_table* table = try_new_hash_table(hash_entries(megabytes));
+// The tables of the search in use at `megabytes` for `threads` workers: the strong search's one
+// shared table, or the classic search's table and one for each further worker, sharing the
+// megabytes between them.  Made now, so that no search spends its time on them; memory that
+// cannot be had leaves the tables as they were: false.
+bool resize_tables(Program& program, bool strong, int64_t megabytes, int64_t threads) {
+  if (strong) {
+    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
+    return program.strong_table.resize(size_t(megabytes));
+  }
+  const int32_t entries = hash_entries(megabytes, threads);
+  if (program.hash_table->entry_count == entries) return make_worker_tables(int(threads), entries);
+  Hash_table* table = try_new_hash_table(entries);
   if (table == nullptr) return false;
-  if (!make_worker_tables(int(options.threads), table->entry_count)) {
+  if (!make_worker_tables(int(threads), entries)) {
     delete table;
     return false;
   }
   program.hash_table.reset(table);
   return true;
-}
-
-// The tables of the search in use at `megabytes` (the classic search's for each of `threads`
-// workers), made now; false, with the tables as they were, when memory cannot hold them.
-bool resize_tables(Program& program, bool strong, int64_t megabytes) {
-  if (strong) {
-    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
-    return program.strong_table.resize(size_t(megabytes));
-  }
-  if (program.hash_table->entry_count == hash_entries(megabytes))
-    return make_worker_tables(int(options.threads), program.hash_table->entry_count);
-  return resize_classic_tables(program, megabytes);
 }
 
 // The seed of the random choices: `seed`, or the clock when it is 0.
@@ -165,7 +163,7 @@ bool seed_set(Program&, const Option_value& value) {
 // Hash: the tables of the search in use made at the new size now.
 bool hash_set(Program& program, const Option_value& value) {
   if (value.number == options.hash_mb) return true;
-  if (!resize_tables(program, options.search == STRONG_SEARCH, value.number)) {
+  if (!resize_tables(program, options.search == STRONG_SEARCH, value.number, options.threads)) {
     info_string("setoption: no memory for tables of " + std::to_string(value.number) +
                 " MB; Hash stays " + std::to_string(options.hash_mb));
     return false;
@@ -177,7 +175,7 @@ bool hash_set(Program& program, const Option_value& value) {
 bool search_set(Program& program, const Option_value& value) {
   const bool strong = value.number == STRONG_SEARCH;
   const bool was_strong = options.search == STRONG_SEARCH;
-  if (strong != was_strong && !resize_tables(program, strong, options.hash_mb)) {
+  if (strong != was_strong && !resize_tables(program, strong, options.hash_mb, options.threads)) {
     info_string("setoption: no memory for the tables of that search at Hash " +
                 std::to_string(options.hash_mb) + "; Search stays " +
                 (was_strong ? "Strong" : "Classic"));
@@ -190,11 +188,11 @@ bool search_set(Program& program, const Option_value& value) {
   return true;
 }
 
-// Threads: the strong search's workers share its one table; the classic search's each have
-// one, made now.
+// Threads: the strong search's workers share its one table; the classic search's each have one,
+// their share of Hash, made now.
 bool threads_set(Program& program, const Option_value& value) {
   if (options.search == CLASSIC_SEARCH &&
-      !make_worker_tables(int(value.number), program.hash_table->entry_count)) {
+      !resize_tables(program, false, options.hash_mb, value.number)) {
     info_string("setoption: no memory for the tables of " + std::to_string(value.number) +
                 " workers; Threads stays " + std::to_string(options.threads));
     return false;
