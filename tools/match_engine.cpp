@@ -111,7 +111,7 @@ bool split_command(const std::string& command, std::vector<std::string>* words, 
 }
 
 void wake_all_waits() {
-  make_wake_pipe();
+  // Only a write, so that a signal handler may call it; the pipe was made by wake_fd().
   if (wake_pipe[1] >= 0) {
     const char byte = 1;
     const ssize_t written = write(wake_pipe[1], &byte, 1);

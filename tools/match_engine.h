@@ -19,8 +19,8 @@ int64_t monotonic_ms();
 bool split_command(const std::string& command, std::vector<std::string>* words, std::string* why);
 
 // The wake-up pipe: once wake_all_waits() has been called (from any thread, or a signal handler),
-// every read_line returns Read_status::woken at once, and for good.  Made by the first call of
-// either function; make it before threads start.
+// every read_line returns Read_status::woken at once, and for good.  wake_fd() (also called by
+// Engine_process::start) makes the pipe; wake_all_waits() does nothing before that.
 void wake_all_waits();
 bool waits_woken();
 int wake_fd();
