@@ -590,6 +590,33 @@ TEST_F(MatchTool, OpeningsAreCycledWithColoursSwapped) {
   }
   EXPECT_EQ(reader_count("-s"), 4);
 
+  // Shuffled by a seed: the same order on every run, each opening still played twice running.
+  const std::string three = write("three.epd",
+                                  "4k3/8/8/8/8/8/P7/4K3 w - - 0 1\n"
+                                  "4k3/8/8/8/8/8/1P6/4K3 w - - 0 1\n"
+                                  "4k3/8/8/8/8/8/2P5/4K3 w - - 0 1\n");
+  std::vector<std::string> orders;
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    std::filesystem::remove(dir + "/games.pgn");
+    run = match({"--games", "6", "--openings", three, "--seed", "7", "--max-moves", "3",
+                 STUB + " --name A", STUB + " --name B"});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> by_round(6);
+    for (const std::string& game : games())
+      by_round[size_t(std::stoi(tag(game, "Round")) - 1)] = tag(game, "FEN");
+    std::string order;
+    for (int pair = 0; pair < 3; ++pair) {
+      EXPECT_EQ(by_round[size_t(2 * pair)], by_round[size_t(2 * pair + 1)]);
+      order += by_round[size_t(2 * pair)] + "\n";
+    }
+    EXPECT_EQ(std::count(order.begin(), order.end(), 'P'), 3) << order;
+    for (const char* file : {"/P7/", "/1P6/", "/2P5/"})
+      EXPECT_NE(order.find(file), std::string::npos) << order;
+    orders.push_back(order);
+  }
+  EXPECT_EQ(orders[0], orders[1]);
+  EXPECT_NE(orders[0], read_file(three)) << "seed 7 leaves these three in the file's order";
+
   // Openings that cannot be played are refused by file and line.
   const std::string bad = write("bad.pgn", "[Event \"x\"]\n\n1. e4 e5\n2. Ke3 *\n");
   run = match({"--openings", bad, STUB, STUB});
