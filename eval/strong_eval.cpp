@@ -5,7 +5,6 @@
 #include "eval/strong_eval.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "board/occupancy.h"
 #include "eval/kpk.h"
@@ -78,7 +77,8 @@ constexpr Span_tables make_span_tables() {
     t.passed[WHITE][bit] = t.front[WHITE][bit] | t.attack[WHITE][bit];
     t.passed[BLACK][bit] = t.front[BLACK][bit] | t.attack[BLACK][bit];
     for (int to = 0; to < 64; ++to) {
-      const int df = std::abs(f - file0_of(to)), dr = std::abs(r - rank0_of(to));
+      const int df = f > file0_of(to) ? f - file0_of(to) : file0_of(to) - f;
+      const int dr = r > rank0_of(to) ? r - rank0_of(to) : rank0_of(to) - r;
       t.distance[bit][to] = uint8_t(df > dr ? df : dr);
     }
   }

@@ -68,6 +68,9 @@ TEST(OutOfMemory, StartUpWithoutRoomForTheTableEndsWithAMessage) {
   for (long kilobytes = 5000; kilobytes <= 12000 && !seen; kilobytes += 500) {
     const Limited_run run = run_with_memory_limit(kilobytes);
     if (run.status == 127) continue;  // the loader itself found no room
+    // The program loaded but had no room left to read the library's folder: a limit nearer the
+    // program's own size than the table's.
+    if (run.status == 3 && run.error == "Out of memory.\n") continue;
     if (run.status == 0) break;       // everything fitted: no smaller limit was tried in vain
     EXPECT_EQ(run.error, test_support::NO_LIBRARY + "Out of memory.\n")
         << "limit " << kilobytes << " KB";
