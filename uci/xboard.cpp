@@ -142,26 +142,26 @@ bool read_decimal(const std::string& text, double* value) {
   return true;
 }
 
-// Whether the side to move has a legal move (the generator's killer row kept as it was, since
-// the search thread may be the caller, between two of its own generations).
-bool has_legal_move(const Board& position) {
+// The legal moves of the side to move, a list for the caller to free.  The generator's killer row
+// is kept as it was, since the caller may be the search thread between two of its generations.
+Move_elem* legal_moves(const Board& position) {
   Board board = position;
   const int32_t saved_killer_ply = generator_state.killer_ply;
   generator_state.killer_ply = 0;
   Move_elem* moves = generate_moves(board);
   generator_state.killer_ply = saved_killer_ply;
+  return moves;
+}
+
+bool has_legal_move(const Board& position) {
+  Move_elem* moves = legal_moves(position);
   const bool any = moves != nullptr;
   free_move_list(moves);
   return any;
 }
 
-// The legal moves of the side to move, counted.
 int legal_move_count(const Board& position) {
-  Board board = position;
-  const int32_t saved_killer_ply = generator_state.killer_ply;
-  generator_state.killer_ply = 0;
-  Move_elem* moves = generate_moves(board);
-  generator_state.killer_ply = saved_killer_ply;
+  Move_elem* moves = legal_moves(position);
   int count = 0;
   for (const Move_elem* m = moves; m != nullptr; m = m->next) ++count;
   free_move_list(moves);
@@ -170,15 +170,11 @@ int legal_move_count(const Board& position) {
 
 // The legal moves of the side to move in UCI text, separated by blanks.
 std::string legal_move_words(const Board& position) {
-  Board board = position;
-  const int32_t saved_killer_ply = generator_state.killer_ply;
-  generator_state.killer_ply = 0;
-  Move_elem* moves = generate_moves(board);
-  generator_state.killer_ply = saved_killer_ply;
+  Move_elem* moves = legal_moves(position);
   std::string words;
   for (const Move_elem* m = moves; m != nullptr; m = m->next) {
     if (!words.empty()) words += ' ';
-    words += uci_move_text(board, m->from, m->to);
+    words += uci_move_text(position, m->from, m->to);
   }
   free_move_list(moves);
   return words;
@@ -187,13 +183,7 @@ std::string legal_move_words(const Board& position) {
 // Whether `move` is a legal move of the side to move (a promotion to the queen, as the engine
 // plays them).
 bool legal_here(const Board& position, const Uci_move& move) {
-  Board board = position;
-  const int16_t own = board.side_to_move == WHITE ? WHITE_MASK : BLACK_MASK;
-  if (!(board.squares[move.from] & own)) return false;
-  const int32_t saved_killer_ply = generator_state.killer_ply;
-  generator_state.killer_ply = 0;
-  Move_elem* moves = generate_moves(board);
-  generator_state.killer_ply = saved_killer_ply;
+  Move_elem* moves = legal_moves(position);
   bool found = false;
   for (const Move_elem* m = moves; m != nullptr && !found; m = m->next)
     found = m->from == move.from && m->to == move.to;

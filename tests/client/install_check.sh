@@ -21,7 +21,7 @@ programs="kestran kestran-uci kestran-perft kestran-pgn kestran-epd"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="share/kestran/openlibr.bok share/doc/kestran/README.md share/doc/kestran/copyright
   share/doc/kestran/changelog.gz share/games/plugins/xboard/kestran.eng
-  share/games/plugins/uci/kestran.eng"
+  share/games/plugins/uci/kestran.eng share/games/plugins/logos/kestran.png"
 for program in $programs; do expected+=" games/$program share/man/man6/$program.6.gz"; done
 for file in $expected; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
