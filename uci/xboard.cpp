@@ -386,7 +386,7 @@ class Session {
   int64_t opponent_ms_ = 300000;   // the opponent's
 
   // The running search.
-  Task task_ = Task::idle;
+  Task task_ = Task::idle;    // what the running search is for (idle: none runs)
   int discards_ = 0;          // stopped searches whose lines and move are still to come
   Uci_move ponder_move_{};    // the reply pondered on
   int64_t search_start_ = 0;  // when the search (or the last thinking) began
@@ -396,6 +396,8 @@ class Session {
 
 // ---- The engine's lines.
 
+// A line of the engine, from its reading thread or its search thread: an answer to the session's
+// own questions (readyok, the options and uciok), a move, a search line or a message.
 void Session::reply(const std::string& line) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (quitting_) return;
