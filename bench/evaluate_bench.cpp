@@ -1,5 +1,5 @@
-// Speed of the static evaluation over a fixed set of middlegame positions, reported as calls per
-// second (items_per_second).
+// Speed of the static evaluations (the console's and the strong search's) over a fixed set of
+// middlegame positions, reported as calls per second (items_per_second).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "board/board.h"
 #include "eval/evaluate.h"
+#include "eval/strong_eval.h"
 #include "movegen/fen.h"
 
 namespace {
@@ -25,13 +26,21 @@ constexpr const char* kPositions[] = {
 };
 constexpr int kCount = int(std::size(kPositions));
 
-void BM_EvaluatePosition(benchmark::State& state) {
-  static Board boards[kCount];
-  for (int i = 0; i < kCount; ++i)
-    if (!read_fen(kPositions[i], boards[i])) {
+// The positions as Boards, read once.
+const Board* boards() {
+  static Board read[kCount];
+  static bool done = false;
+  for (int i = 0; i < kCount && !done; ++i)
+    if (!read_fen(kPositions[i], read[i])) {
       std::fprintf(stderr, "bad position: %s\n", kPositions[i]);
       std::exit(1);
     }
+  done = true;
+  return read;
+}
+
+void BM_EvaluatePosition(benchmark::State& state) {
+  const Board* boards = ::boards();
 
   int64_t calls = 0;
   for (auto _ : state) {
@@ -44,6 +53,36 @@ void BM_EvaluatePosition(benchmark::State& state) {
   state.SetItemsProcessed(calls);
 }
 BENCHMARK(BM_EvaluatePosition);
+
+void BM_StrongEvaluate(benchmark::State& state) {
+  const Board* boards = ::boards();
+  int64_t calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kCount; ++i) {
+      int value = strong::evaluate(boards[i]);
+      benchmark::DoNotOptimize(value);
+    }
+    calls += kCount;
+  }
+  state.SetItemsProcessed(calls);
+}
+BENCHMARK(BM_StrongEvaluate);
+
+// The same with a pawn table, as a search thread evaluates: the pawns' terms are looked up.
+void BM_StrongEvaluateWithPawnTable(benchmark::State& state) {
+  const Board* boards = ::boards();
+  static strong::Pawn_table pawns;
+  int64_t calls = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kCount; ++i) {
+      int value = strong::evaluate(boards[i], &pawns);
+      benchmark::DoNotOptimize(value);
+    }
+    calls += kCount;
+  }
+  state.SetItemsProcessed(calls);
+}
+BENCHMARK(BM_StrongEvaluateWithPawnTable);
 
 }  // namespace
 

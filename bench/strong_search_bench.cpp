@@ -2,10 +2,12 @@
 // searched with a fresh table to a fixed depth on one thread.  Reports the nodes searched (every
 // node, quiescence included: a signature that changes when the search does) and nodes per second
 // (items_per_second); a second benchmark runs four threads for a fixed time and reports their
-// nodes per second together.
+// nodes per second together; a third measures how far past its hard limit a search returns.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -84,8 +86,44 @@ void BM_StrongSearchFourThreads(benchmark::State& state) {
   state.SetItemsProcessed(nodes);
 }
 
+// How far past its hard limit of 50 ms a search returns, by `state.range(0)` workers, over the
+// eight positions searched in turn: the most, in milliseconds (negative: every search returned
+// before the limit), and how many searches returned past it.  The helpers are left to end by
+// themselves, as the UCI engine does.
+void BM_StrongSearchHardLimitOverrun(benchmark::State& state) {
+  constexpr int64_t HARD_LIMIT = 50;
+  Transposition_table table;
+  if (!table.resize(64)) std::exit(1);
+  int64_t most = INT64_MIN, late = 0;
+  for (auto _ : state) {
+    for (const Search_case& c : kCases) {
+      const Board board = board_of(c.fen);
+      Strong_limits limits;
+      limits.clock = milliseconds;
+      limits.start = milliseconds();
+      limits.hard_limit = HARD_LIMIT;
+      limits.threads = int(state.range(0));
+      limits.leave_helpers = true;
+      strong_search(board, limits, table, nullptr);
+      const int64_t overrun = milliseconds() - limits.start - HARD_LIMIT;
+      finish_strong_helpers();
+      most = std::max(most, overrun);
+      if (overrun > 0) ++late;
+    }
+  }
+  state.counters["overrun_max_ms"] = double(most);
+  state.counters["late"] = double(late);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StrongSearchFixedDepth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StrongSearchFourThreads)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_StrongSearchHardLimitOverrun)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
 BENCHMARK_MAIN();

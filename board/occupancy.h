@@ -149,15 +149,76 @@ inline uint64_t line_to_first(uint64_t occupied, int bit, int i) {
   return ray & (~uint64_t(0) << (63 - __builtin_clzll(on_line | 1)));
 }
 
+// ---- Whole lines at once.  A rank, a diagonal and an anti-diagonal hold one square in each
+// byte (file) of a set, in the order of the bits, so reversing the bytes reverses the line: the
+// squares a slider reaches on such a line come from two subtractions (the borrow runs up to the
+// first piece, one way in the set and the other way in the reversed set).  A file lies within one
+// byte, whose six inner squares index a table of what a piece on each rank reaches.
+struct Line_tables {
+  uint64_t rank[64];           // the other squares of the square's rank
+  uint64_t diagonal[64];       // of its diagonal (a1-h8 direction)
+  uint64_t anti_diagonal[64];  // of its anti-diagonal (a8-h1 direction)
+  uint8_t file_reach[8][64];   // [rank - 1][inner occupancy]: the squares reached on the file
+};
+
+constexpr Line_tables make_line_tables() {
+  Line_tables t{};
+  for (int file = 1; file <= 8; ++file)
+    for (int rank = 1; rank <= 8; ++rank) {
+      const int bit = bit_number(file, rank);
+      for (int k = -7; k <= 7; ++k) {
+        if (k == 0) continue;
+        if (on_board(file + k, rank)) t.rank[bit] |= uint64_t(1) << bit_number(file + k, rank);
+        if (on_board(file + k, rank + k))
+          t.diagonal[bit] |= uint64_t(1) << bit_number(file + k, rank + k);
+        if (on_board(file + k, rank - k))
+          t.anti_diagonal[bit] |= uint64_t(1) << bit_number(file + k, rank - k);
+      }
+    }
+  for (int rank = 0; rank < 8; ++rank)
+    for (int inner = 0; inner < 64; ++inner) {
+      const int occupied = inner << 1;
+      int reach = 0;
+      for (int r = rank + 1; r < 8; ++r) {
+        reach |= 1 << r;
+        if (occupied & (1 << r)) break;
+      }
+      for (int r = rank - 1; r >= 0; --r) {
+        reach |= 1 << r;
+        if (occupied & (1 << r)) break;
+      }
+      t.file_reach[rank][inner] = uint8_t(reach);
+    }
+  return t;
+}
+
+inline constexpr Line_tables line_tables = make_line_tables();
+
+// The squares of `line` (one square a file, without the slider's) that a slider on square bit
+// `bit` reaches: each way up to and including the first piece.
+inline uint64_t line_reach(uint64_t occupied, uint64_t line, int bit) {
+  const uint64_t slider = uint64_t(1) << bit;
+  uint64_t forward = occupied & line;
+  uint64_t reverse = __builtin_bswap64(forward);
+  forward -= slider;
+  reverse -= __builtin_bswap64(slider);
+  return (forward ^ __builtin_bswap64(reverse)) & line;
+}
+
+// The squares a piece on square bit `bit` reaches along its file.
+inline uint64_t file_reach(uint64_t occupied, int bit) {
+  const int shift = bit & ~7;
+  return uint64_t(line_tables.file_reach[bit & 7][(occupied >> (shift + 1)) & 63]) << shift;
+}
+
 // The squares a bishop (diagonal) or rook (straight) on square bit `bit` reaches: each of its
 // lines up to and including the first piece.
 inline uint64_t diagonal_reach(uint64_t occupied, int bit) {
-  return line_to_first(occupied, bit, 0) | line_to_first(occupied, bit, 1) |
-         line_to_first(occupied, bit, 2) | line_to_first(occupied, bit, 3);
+  return line_reach(occupied, line_tables.diagonal[bit], bit) |
+         line_reach(occupied, line_tables.anti_diagonal[bit], bit);
 }
 inline uint64_t straight_reach(uint64_t occupied, int bit) {
-  return line_to_first(occupied, bit, 4) | line_to_first(occupied, bit, 5) |
-         line_to_first(occupied, bit, 6) | line_to_first(occupied, bit, 7);
+  return line_reach(occupied, line_tables.rank[bit], bit) | file_reach(occupied, bit);
 }
 
 // The first non-empty cell from `square` in direction i (a border cell when the line is empty).

@@ -318,9 +318,3 @@ int32_t evaluate_position(const Board& board, int side) {
   // 8. Turn the value round when the other side was asked.
   return (side == me) ? score : -score;
 }
-
-int32_t material_balance(const Board& board, int side) {
-  const int me = board.side_to_move;
-  const int32_t score = material_and_pawn_files(board, me, 1 - me);
-  return (side == me) ? score : -score;
-}

@@ -10,6 +10,3 @@ extern thread_local constinit int64_t positions_evaluated;  // this thread's cal
 // Value of the position in points (a pawn about 100) for `side` (0 White, 1 Black).  Reads the
 // Board without changing it; adds 1 to positions_evaluated.
 int32_t evaluate_position(const Board& board, int side);
-// The material and pawn-file part of that value, for `side`: what a search may weigh first, when
-// it only needs to know whether the whole value is far from a bound.  Not counted as a call.
-int32_t material_balance(const Board& board, int side);

@@ -83,7 +83,7 @@ Search_limits go_search_limits(const Go_limits& go, int side, int deepest, int64
     limits.allotment = shares.allotment < hard ? shares.allotment : hard;
   }
   if (go.move_time != GO_NOT_GIVEN) {
-    int64_t budget = go.move_time - move_overhead;
+    int64_t budget = go.move_time - MOVE_TIME_MARGIN;
     if (budget < 0) budget = 0;
     if (budget < limits.hard_limit) limits.hard_limit = budget;
     if (budget < limits.allotment) limits.allotment = budget;

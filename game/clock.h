@@ -54,10 +54,15 @@ struct Go_limits {
   bool ponder = false;                             // searched as infinite until the move is played
 };
 
+// Milliseconds a fixed move time keeps back for ending the search and writing its move (the move
+// overhead is for the clocks, which also pay for the moves' way to the GUI and back).
+constexpr int64_t MOVE_TIME_MARGIN = 5;
+
 // The search's limits for a request to `side`: its depth (at most `deepest`, that of the search
 // in use), its nodes, and the console's time rules on the side's clock less `move_overhead`,
 // with a hard limit that the clock can always pay (at most four times T, and never more than
-// nine tenths of what the clock holds); a move time caps the allotment and the hard limit.
+// nine tenths of what the clock holds); a move time less MOVE_TIME_MARGIN caps the allotment and
+// the hard limit.
 // `go mate N` searches at most 2N - 1 plies, where a mate in N shows.  The caller sets the
 // limits' clock, start, stop flag and threads.
 Search_limits go_search_limits(const Go_limits& go, int side, int deepest, int64_t move_overhead);

@@ -52,6 +52,7 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
       result.depth = outcome.depth;
       result.cut_short = outcome.cut_short;
       result.positions_stored = outcome.positions_stored;
+      result.workers_short = outcome.workers_short;
     }
     result.from = pick->from;
     result.to = pick->to;

@@ -32,6 +32,8 @@ struct Turn_result {
   int64_t elapsed;              // milliseconds of the limits' clock the choice took
   int16_t reply_from;           // the opponent's best reply to the chosen move as the search
   int16_t reply_to;             // left it; both 0 when the search kept none
+  int workers_short;            // the search's workers_short: 0, or the fewest workers an
+                                // iteration ran when it could not start them all
 };
 
 // The candidate moves of the side to move (no killers); null when it has no legal move.

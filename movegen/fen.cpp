@@ -50,6 +50,11 @@ std::string count_word(size_t count) {
   return count < std::size(words) ? words[count] : std::to_string(count);
 }
 
+// "one rank", "two ranks", "no kings": a count with its noun, singular for one.
+std::string counted(size_t count, const std::string& noun) {
+  return count_word(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 // The placement field into cells[file - 1][rank - 1]: ranks 8 to 1 separated by '/', each of
 // eight squares given as piece letters and digits for runs of empty squares.  The shape is
 // judged first (how many ranks, then how many squares each rank holds, a bad letter where it
@@ -65,7 +70,7 @@ bool parse_placement(const std::string& text, int16_t cells[8][8], std::string* 
       ranks.back() += c;
   }
   if (ranks.size() != 8)
-    return fail(why, "the placement has " + count_word(ranks.size()) + " ranks (a FEN has eight)");
+    return fail(why, "the placement has " + counted(ranks.size(), "rank") + " (a FEN has eight)");
 
   // 2. Each rank: piece letters and digits 1 to 8, eight squares in all.
   for (size_t r = 0; r < 8; ++r) {
@@ -80,8 +85,8 @@ bool parse_placement(const std::string& text, int16_t cells[8][8], std::string* 
         return fail(why, std::string("'") + c + "' is not a piece letter or a digit 1 to 8");
     }
     if (squares != 8)
-      return fail(why, "rank " + std::to_string(rank) + " has " + count_word(squares) +
-                           " squares (a rank has eight)");
+      return fail(why, "rank " + std::to_string(rank) + " has " + counted(squares, "square") +
+                           " (a rank has eight)");
   }
 
   // 3. The cells, and no pawn on the first or last rank.
@@ -161,7 +166,7 @@ bool read_fen(const char* fen, Board& board, Fen_counters* counters, std::string
   for (int side = 0; side < 2; ++side) {
     const std::string name = side == WHITE ? "White" : "Black";
     if (kings[side] != 1)
-      return fail(why, name + " has " + std::to_string(kings[side]) + " kings (one is needed)");
+      return fail(why, name + " has " + counted(size_t(kings[side]), "king") + " (one is needed)");
     if (pieces[side] > MAX_PIECES_PER_SIDE) return fail(why, name + " has more than 16 pieces");
   }
   if (!position_is_playable(built))

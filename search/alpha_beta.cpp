@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -13,7 +15,7 @@
 #include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
-#include "eval/evaluate.h"
+#include "eval/strong_eval.h"
 #include "movegen/move_array.h"
 #include "search/transposition.h"
 
@@ -24,8 +26,9 @@ constexpr int ASPIRATION_WINDOW = 30;        // half-width of the first window f
 constexpr int FUTILITY_MARGIN = 150;         // per ply of remaining depth, frontier nodes
 constexpr int REVERSE_FUTILITY_MARGIN = 90;  // per ply, static eval above beta
 constexpr int DELTA_MARGIN = 200;            // quiescence: a capture that cannot reach alpha
-constexpr int LAZY_MARGIN = 300;             // quiescence: most the non-material terms take away
-constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the clock
+constexpr int LAZY_MARGIN = 600;             // quiescence: most the non-material terms take away
+constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the node limit
+constexpr int CLOCK_INTERVAL = 256;          // nodes between two looks at the clock and stop flag
 constexpr int HISTORY_LIMIT = 16384;         // history scores stay within +-this
 constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compares against
 constexpr int REVERSE_FUTILITY_DEPTH = 4;    // deepest remaining depth for reverse futility
@@ -168,7 +171,7 @@ struct Strong_worker {
   Shared* shared;
   Board root_board;  // the worker's own copy of the root position
   int64_t nodes = 0;
-  int poll_countdown = POLL_INTERVAL;
+  int poll_countdown = CLOCK_INTERVAL;
   int seldepth = 0;
   int root_depth = 0;
   int pv_index = 0;  // the MultiPV line being searched
@@ -198,6 +201,7 @@ struct Strong_worker {
   int piece_to[MAX_PLY + 4] = {};
   int static_values[MAX_PLY + 4] = {};     // per ply + 2: the static value, NO_EVAL when in check
   Strong_move excluded[MAX_PLY + 2] = {};  // per ply: the move the singular test leaves out
+  strong::Pawn_table pawn_table;           // the evaluation's pawn terms, by the pawns
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -205,7 +209,7 @@ struct Strong_worker {
     ++nodes;
     (*shared->nodes)[id].nodes.store(nodes, std::memory_order_relaxed);
     if (--poll_countdown <= 0) {
-      poll_countdown = POLL_INTERVAL;
+      poll_countdown = CLOCK_INTERVAL;
       poll();
     }
   }
@@ -218,18 +222,21 @@ struct Strong_worker {
 
   int64_t elapsed() const { return shared->limits->clock() - shared->limits->start; }
 
-  // The main worker decides for all: the hard limit, the node limit and the outside stop.
+  // Every worker stops them all at the outside stop or the hard limit, so that none waits for a
+  // main worker that the system has not let run; the node limit is the main worker's, looked at
+  // every POLL_INTERVAL of its nodes.
   void poll() {
-    if (id != 0) return;
     const Strong_limits& l = *shared->limits;
     if ((l.stop != nullptr && l.stop->load()) ||
         (l.hard_limit != NO_STRONG_TIME_LIMIT && elapsed() >= l.hard_limit) ||
-        (l.node_limit != INT64_MAX && total_nodes() >= l.node_limit))
+        (id == 0 && nodes % POLL_INTERVAL == 0 && l.node_limit != INT64_MAX &&
+         total_nodes() >= l.node_limit))
       shared->stop.store(true);
   }
 
-  // Stopping is allowed only once the first iteration has given a move.
-  bool may_stop() const { return completed_depth >= 1; }
+  // The main worker stops only once its first iteration has given a move; a helper, whose lines
+  // are never played, at once.
+  bool may_stop() const { return id != 0 || completed_depth >= 1; }
 
   bool is_repetition(int ply) const {
     const int at = game_key_count + ply;
@@ -354,7 +361,7 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   count_node();
   if (stopped() && may_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
-  if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+  if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
   if (dead_position(board)) return 0;
 
   // 2. The table may already know the answer.
@@ -375,12 +382,12 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   if (!checked) {
     const bool known = hit && tt.eval != NO_EVAL;  // the table holds the static value
     if (!known) {
-      // Material alone may settle it: the rest of the value seldom takes more than LAZY_MARGIN
-      // away, so far above beta the node ends without the full evaluation.
-      const int lazy = material_balance(board, board.side_to_move) - LAZY_MARGIN;
+      // Material alone may settle it: the other terms take more than LAZY_MARGIN away in fewer
+      // than one quiet position in 500, so far above beta the node ends without them.
+      const int lazy = strong::material_value(board) - LAZY_MARGIN;
       if (lazy >= beta) return lazy;
     }
-    stand_pat = known ? tt.eval : evaluate_position(board, board.side_to_move);
+    stand_pat = known ? tt.eval : strong::evaluate(board, &pawn_table);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;
@@ -459,7 +466,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
     // 2. Draws: the fifty-move rule, a repetition of the game or of the line, no mating
     // material.  Mate-distance pruning: no line from here beats a mate found nearer the root.
     if (fifty[ply] >= 100 || is_repetition(ply) || dead_position(board)) return 0;
-    if (ply >= MAX_PLY - 1) return evaluate_position(board, board.side_to_move);
+    if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
     alpha = std::max(alpha, mated_in(ply));
     beta = std::min(beta, mate_in(ply + 1));
     if (alpha >= beta) return alpha;
@@ -483,8 +490,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   int eval = 0;
   int static_value = 0;
   if (!checked) {
-    static_value =
-        hit && tt.eval != NO_EVAL ? tt.eval : evaluate_position(board, board.side_to_move);
+    static_value = hit && tt.eval != NO_EVAL ? tt.eval : strong::evaluate(board, &pawn_table);
     eval = static_value;
     // A table value bounds the position more tightly than its static value (for the pruning
     // below only: the table keeps the static value, which holds at any ply).
@@ -759,7 +765,10 @@ void Strong_worker::iterate() {
 
     // 4. The main worker's rules between iterations.
     const Root_move& best = root_moves[0];
-    if (l.mate > 0 && best.value >= mate_in(2 * l.mate - 1)) break;
+    // A mate in the moves asked for ends the search once its line is the whole mate (a shallower
+    // iteration sees the mate through extensions and quiescence, which keeps no line).
+    if (l.mate > 0 && best.value >= mate_in(2 * l.mate - 1) && best.pv_length >= MATE - best.value)
+      break;
     if (root_moves.size() == 1 && l.optimum != NO_STRONG_TIME_LIMIT) break;
     if (best.move == last_best)
       ++stable;
@@ -774,6 +783,22 @@ void Strong_worker::iterate() {
     }
   }
 }
+
+// Everything the workers of one search touch but the table, on the heap, so that helpers told
+// to stop may end after strong_search has returned (Strong_limits::leave_helpers).
+struct Search_run {
+  Strong_limits limits;  // the caller's, copied: the helpers may outlive them
+  Shared shared;
+  std::vector<Node_count> nodes;
+  std::vector<std::unique_ptr<Strong_worker>> workers;
+  std::vector<std::thread> helpers;  // those not yet waited for
+  ~Search_run() {
+    shared.stop.store(true);
+    for (std::thread& t : helpers) t.join();
+  }
+};
+
+std::unique_ptr<Search_run> left_running;  // the last search's, its helpers perhaps still ending
 
 }  // namespace
 
@@ -804,38 +829,75 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     return is_tactical(board, r.move.from, r.move.to);
   });
 
-  // 2. The workers: the calling thread is the main one.
-  Shared shared;
-  shared.limits = &limits;
+  // 2. The workers: the calling thread is the main one.  The last search's helpers end first.
+  finish_strong_helpers();
+  auto run = std::make_unique<Search_run>();
+  run->limits = limits;
+  Shared& shared = run->shared;
+  shared.limits = &run->limits;
   shared.table = &table;
   const int threads = std::max(1, limits.threads);
-  std::vector<Node_count> nodes(static_cast<size_t>(threads));
-  shared.nodes = &nodes;
+  run->nodes = std::vector<Node_count>(static_cast<size_t>(threads));
+  shared.nodes = &run->nodes;
   table.new_search();
-  std::vector<std::unique_ptr<Strong_worker>> workers;
-  for (int i = 0; i < threads; ++i) {
-    auto w = std::make_unique<Strong_worker>();
-    w->id = i;
-    w->shared = &shared;
-    w->root_board = board;
-    w->root_moves = root_moves;
-    w->progress = i == 0 ? progress : nullptr;
-    const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
-                             ? limits.game_keys.size() - GAME_KEYS_KEPT
-                             : 0;
-    for (size_t k = first; k < limits.game_keys.size(); ++k)
-      w->keys[w->game_key_count++] = limits.game_keys[k];
-    w->fifty[0] = limits.fifty_count;
+  // A worker's record, null when memory for it cannot be had.
+  auto make_worker = [&](int i) -> std::unique_ptr<Strong_worker> {
+    try {
+      std::unique_ptr<Strong_worker> w(new Strong_worker());
+      w->id = i;
+      w->shared = &shared;
+      w->root_board = board;
+      w->root_moves = root_moves;
+      w->progress = i == 0 ? progress : nullptr;
+      const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
+                               ? limits.game_keys.size() - GAME_KEYS_KEPT
+                               : 0;
+      for (size_t k = first; k < limits.game_keys.size(); ++k)
+        w->keys[w->game_key_count++] = limits.game_keys[k];
+      w->fifty[0] = limits.fifty_count;
+      return w;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  };
+  std::vector<std::unique_ptr<Strong_worker>>& workers = run->workers;
+  workers.reserve(size_t(threads));
+  workers.push_back(make_worker(0));
+  if (workers[0] == nullptr) {
+    // Not even the main worker: the first legal move, unsearched.
+    result.best = root_moves[0].move;
+    result.pv.assign(1, result.best);
+    result.threads = 0;
+    return result;
+  }
+  for (int i = 1; i < threads; ++i) {
+    std::unique_ptr<Strong_worker> w = make_worker(i);
+    if (w == nullptr) break;
     workers.push_back(std::move(w));
   }
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < threads; ++i) helpers.emplace_back([&, i] { workers[size_t(i)]->iterate(); });
+  // A helper whose thread cannot be had is left out: the search goes on with those that run (at
+  // least the calling thread).
+  std::vector<std::thread>& helpers = run->helpers;
+  helpers.reserve(workers.size() - 1);
+  for (size_t i = 1; i < workers.size(); ++i) {
+    Strong_worker* helper = workers[i].get();
+    try {
+      helpers.emplace_back([helper] { helper->iterate(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  result.threads = 1 + int(helpers.size());
 
-  // 3. The main worker searches; then the helpers are told to stop.
+  // 3. The main worker searches; then the helpers are told to stop, and unless the caller lets
+  // them end by themselves, waited for.
   Strong_worker& main = *workers[0];
   main.iterate();
   shared.stop.store(true);
-  for (std::thread& t : helpers) t.join();
+  if (!limits.leave_helpers) {
+    for (std::thread& t : helpers) t.join();
+    helpers.clear();
+  }
 
   // 4. The main worker's best line; when a cut-short iteration changed it, its line is reported
   // too, so that the last line reported begins with the move chosen.
@@ -872,5 +934,36 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     const Root_move& rm = main.root_moves[i];
     result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);
   }
+  if (!helpers.empty()) left_running = std::move(run);
   return result;
+}
+
+void finish_strong_helpers() { left_running.reset(); }
+
+int strong_static_value(const Board& board) { return strong::evaluate(board); }
+
+int strong_quiescence(const Board& board, Transposition_table& table) {
+  // One worker per thread, made once: the quiescence search never updates its move statistics,
+  // so it stays as it was made.  As a helper (not the main worker) it never polls the limits.
+  static const Strong_limits no_limits;
+  thread_local std::unique_ptr<Strong_worker> worker;
+  if (worker == nullptr) {
+    worker = std::make_unique<Strong_worker>();
+    worker->id = 1;
+    std::fill(std::begin(worker->piece_to), std::end(worker->piece_to), NO_PIECE_TO);
+  }
+  thread_local std::vector<Node_count> nodes(2);
+  Shared shared;
+  shared.limits = &no_limits;
+  shared.table = &table;
+  shared.nodes = &nodes;
+  worker->shared = &shared;
+  worker->nodes = 0;
+  worker->seldepth = 0;
+  Board root = board;
+  root.key = piece_key(root);
+  const int value =
+      worker->quiesce(root, position_key(root), -INFINITE_VALUE, INFINITE_VALUE, 0, true);
+  worker->shared = nullptr;
+  return value;
 }

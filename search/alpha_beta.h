@@ -43,6 +43,8 @@ struct Strong_limits {
   std::vector<uint64_t> game_keys;  // position_key of the game's positions before the root,
                                     // oldest first (those since the last capture or pawn move do)
   int fifty_count = 0;              // half-moves since the last capture or pawn move at the root
+  bool leave_helpers = false;       // return once the main worker ends, the helpers told to stop
+                                    // but left to end by themselves (see finish_strong_helpers)
 };
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).
@@ -81,6 +83,10 @@ struct Strong_result {
   std::vector<Strong_move> pv;  // the best line, best move first
   // The first move and value of each MultiPV line of the last finished iteration, best first.
   std::vector<std::pair<Strong_move, int>> lines;
+  // The workers that searched, the calling thread's included: fewer than asked when the system
+  // could not give a thread or the memory for each, 0 when not even the calling thread's worker
+  // could be made (best is then the first legal move, unsearched).
+  int threads = 1;
 };
 
 // Searches the position (copied; the caller's Board is left as it is) with the table shared by
@@ -89,6 +95,18 @@ struct Strong_result {
 Strong_result strong_search(const Board& root, const Strong_limits& limits,
                             Transposition_table& table, Strong_progress* progress);
 
+// Waits for the helpers that the last search left ending (Strong_limits::leave_helpers); until
+// then they may still touch its table.  Every search waits for them before it begins.  Called by
+// the thread that ran the search (or once that thread has been joined).
+void finish_strong_helpers();
+
 // True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
 // squares of one colour.
 bool dead_position(const Board& board);
+
+// The static value the strong search gives the position, from the side to move's view.
+int strong_static_value(const Board& board);
+// The strong search's quiescence value of the position with the widest window, from the side to
+// move's view (the quiet checks of the search's horizon included).  It reads and writes `table`:
+// give it a table of its own, as the main search's deeper entries would stand in for it.
+int strong_quiescence(const Board& board, Transposition_table& table);

@@ -246,7 +246,7 @@ Move_elem* kept_candidates(const Shared& shared, bool keep_all) {
 Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits, Hash_table& table,
                       Search_progress* progress) {
   const int8_t side = board.side_to_move;
-  Search_outcome outcome{root, 0, false, false, 0};
+  Search_outcome outcome{root, 0, false, false, 0, 0};
   bool stop = false;
   int64_t elapsed = 0;  // time used, measured after every candidate
   const int wanted = limits.threads < 1             ? 1
@@ -317,6 +317,11 @@ Search_outcome deepen(Board& board, Move_elem* root, const Search_limits& limits
       } catch (const std::system_error&) {
         break;  // no thread to be had: the workers that run take every candidate between them
       }
+    }
+    if (int(threads.size()) < extra) {
+      const int ran = 1 + int(threads.size());
+      outcome.workers_short =
+          outcome.workers_short == 0 ? ran : std::min(outcome.workers_short, ran);
     }
     workers[0].measured = false;
     search_candidates(shared, workers[0], 0);

@@ -63,6 +63,9 @@ struct Search_outcome {
   bool cut_short;   // that iteration dropped or abandoned candidates
   bool stopped;     // the stop inside the search (hard limit, node limit or stop flag) fired
   int32_t positions_stored;  // entries stored in the tables of every worker since their clears
+  int workers_short;         // 0, or when an iteration could not start a thread for every worker it
+                      // wanted: the fewest workers such an iteration ran (the calling thread's
+                      // included)
 };
 
 // Deepens over the root list (consumed) from depth 1 to limits.max_depth, the calling thread

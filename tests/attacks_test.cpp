@@ -282,6 +282,7 @@ TEST(OccupancyBits, NearestPieceAndLinesAgreeWithWalksOverTheCells) {
       for (int rank = 1; rank <= 8; ++rank) {
         const int q = make_square(file, rank);
         ASSERT_EQ((occupied & square_bit(q)) != 0, board.squares[q] != EMPTY) << square_name(q);
+        uint64_t lines[2] = {0, 0};  // the walks along the diagonals, along the files and ranks
         for (int i = 0; i < 8; ++i) {
           const int d = line_directions[i];
           uint64_t walked = 0;
@@ -291,10 +292,13 @@ TEST(OccupancyBits, NearestPieceAndLinesAgreeWithWalksOverTheCells) {
           ASSERT_EQ(nearest_piece(occupied, q, i), s) << square_name(q) << " direction " << d;
           ASSERT_EQ(line_to_first_piece(occupied, q, i), walked)
               << square_name(q) << " direction " << d;
+          lines[i < 4 ? 0 : 1] |= walked;
           const uint64_t nearest = board.squares[s] == BORDER ? 0 : square_bit(s);
           ASSERT_EQ(nearest_in_line(occupied, bit_of(q), i), nearest)
               << square_name(q) << " direction " << d;
         }
+        ASSERT_EQ(diagonal_reach(occupied, bit_of(q)), lines[0]) << square_name(q);
+        ASSERT_EQ(straight_reach(occupied, bit_of(q)), lines[1]) << square_name(q);
       }
   }
 }

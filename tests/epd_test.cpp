@@ -1,6 +1,6 @@
 // The test-suite runner on a few records: a mate in two and a quiet best move of the Win At Chess
 // suite, an en passant mate, a promotion, a move to avoid, and records it cannot read, which are
-// reported by line and counted apart.
+// reported by line on standard error and counted apart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,23 +31,30 @@ const char* const SUITE =
     "4k3/8/8/8/8/8/8/4K3 w - - bm Kd2; id \"no end quote;\n"
     "4k3/8/8/8/8/8/8/4K3 w - bm Kd2;\n";
 
-// What the runner must say about each record, in order: the searched ones by the start and the
-// end of their line (value, depth and positions vary with the search), the others in full.
+// What the runner must say about each record it searched, in order, by the start and the end of
+// its line (value, depth and positions vary with the search); a mate's value is in moves.
 const std::vector<std::pair<std::string, std::string>> EXPECTED = {
     {"WAC.001: Qg6, value ", ": solved (bm Qg6)"},
     {"WAC.003: Rg3, value ", ": solved (bm Rg3)"},
-    {"en passant mate: exd6#, value +319.98, depth 1, ", ": solved (bm exd6)"},
+    {"en passant mate: exd6#, value #1, depth 1, ", ": solved (bm exd6)"},
     {"promotion: e8=Q, value ", ": solved (bm e8=Q)"},
     {"defended pawn: ", ": solved (am Qxd5)"},
-    {"line 7: unreadable record: bad position: the side not to move (Black) is in check", ""},
-    {"line 8: unreadable record: bm illegal move 'Qh5'", ""},
-    {"line 9: unreadable record: an operation without its ';'", ""},
-    {"line 10: unreadable record: neither bm nor am", ""},
-    {"line 11: unreadable record: a string without its closing quote", ""},
-    {"line 12: unreadable record: bad position: en passant field 'bm' is not '-' or a square", ""},
 };
 
-// The figures of a searched record's line: ", value +3.49, depth 5, 72792 positions: ".
+// And on standard error, in full, about each record it could not read.
+const std::vector<std::string> UNREADABLE = {
+    "kestran-epd: line 7: unreadable record: bad position: the side not to move (Black) is in "
+    "check",
+    "kestran-epd: line 8: unreadable record: bm illegal move 'Qh5'",
+    "kestran-epd: line 9: unreadable record: an operation without its ';'",
+    "kestran-epd: line 10: unreadable record: neither bm nor am",
+    "kestran-epd: line 11: unreadable record: a string without its closing quote",
+    "kestran-epd: line 12: unreadable record: bad position: en passant field 'bm' is not '-' or a "
+    "square",
+};
+
+// The figures of a searched record's line: ", value +3.49, depth 5, 72792 positions: ", the value
+// "#N" or "#-N" for a mate.
 struct Figures {
   bool read = false;
   int depth = 0;
@@ -60,8 +67,9 @@ Figures figures_of(const std::string& line) {
   const size_t positions = line.find(" positions: ");
   if (value == std::string::npos || depth == std::string::npos || positions == std::string::npos)
     return f;
-  const std::string v = line.substr(value + 8, depth - value - 8);  // "+3.49"
-  if (v.size() < 5 || (v[0] != '+' && v[0] != '-') || v[v.size() - 3] != '.') return f;
+  const std::string v = line.substr(value + 8, depth - value - 8);  // "+3.49", "#2" or "#-1"
+  const bool mate = v.size() >= 2 && v[0] == '#';
+  if (!mate && (v.size() < 5 || (v[0] != '+' && v[0] != '-') || v[v.size() - 3] != '.')) return f;
   std::istringstream rest(
       line.substr(depth + 8, positions - depth - 8));  // "5, 72792" or "5-, ..."
   char comma = 0;
@@ -87,8 +95,8 @@ class EpdTool : public ::testing::Test {
     ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string write(const std::string& contents) {
-    const std::string path = (dir / "suite.epd").string();
+  std::string write(const std::string& contents, const std::string& name = "suite.epd") {
+    const std::string path = (dir / name).string();
     std::ofstream(path, std::ios::binary) << contents;
     return path;
   }
@@ -105,10 +113,6 @@ TEST_F(EpdTool, FixedDepthSuite) {
     const std::string& line = lines[i];
     const auto& [start, end] = EXPECTED[i];
     EXPECT_EQ(line.rfind(start, 0), 0u) << line;
-    if (end.empty()) {
-      EXPECT_EQ(line, start);
-      continue;
-    }
     EXPECT_TRUE(line.size() >= end.size() &&
                 line.compare(line.size() - end.size(), end.size(), end) == 0)
         << line;
@@ -127,6 +131,14 @@ TEST_F(EpdTool, FixedDepthSuite) {
   ASSERT_NE(words, std::string::npos) << summary;
   EXPECT_EQ(summary.substr(head.size(), words - head.size()), std::to_string(positions));
   EXPECT_EQ(summary.substr(summary.size() - 8), " seconds") << summary;
+  // The records it could not read, on standard error, each line once the progress is wiped.
+  std::vector<std::string> reported;
+  std::istringstream errors(run.errors);
+  for (std::string line; std::getline(errors, line);) {
+    const size_t at = line.rfind('\r');
+    if (at + 1 < line.size()) reported.push_back(line.substr(at == std::string::npos ? 0 : at + 1));
+  }
+  EXPECT_EQ(reported, UNREADABLE) << run.errors;
 }
 
 // A time per position: the same lines, status 0 when every record could be read.
@@ -137,6 +149,7 @@ TEST_F(EpdTool, SecondsPerPosition) {
   const std::vector<std::string> lines = lines_of(run.output);
   ASSERT_EQ(lines.size(), 6u) << run.output;
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lines[i].rfind(EXPECTED[i].first.substr(0, 6), 0), 0u);
+  EXPECT_EQ(lines[2].rfind(EXPECTED[2].first.substr(0, 33), 0), 0u) << lines[2];  // value #1
   EXPECT_EQ(lines.back().rfind("Solved: ", 0), 0u) << lines.back();
   EXPECT_NE(lines.back().find(" of 5, "), std::string::npos) << lines.back();
   // The progress line went to standard error.
@@ -175,7 +188,7 @@ TEST_F(EpdTool, BadArguments) {
 }
 
 // Standard error holds the tool's own line and nothing else (no word of a library the tool does
-// not use), and a folder is refused as one.
+// not use), a folder is refused as one, and so is a suite without a record.
 TEST_F(EpdTool, ErrorsAreTheToolsOwnLines) {
   const std::string suite = write(SUITE);
   struct Case {
@@ -195,6 +208,12 @@ TEST_F(EpdTool, ErrorsAreTheToolsOwnLines) {
       {{dir.string(), "--depth", "1"},
        1,
        "kestran-epd: cannot read " + dir.string() + ": Is a directory\n"},
+      {{write("", "empty.epd"), "--depth", "1"},
+       1,
+       "kestran-epd: " + (dir / "empty.epd").string() + " holds no records\n"},
+      {{write("\n \t\n\r\n", "blank.epd"), "--depth", "1"},
+       1,
+       "kestran-epd: " + (dir / "blank.epd").string() + " holds no records\n"},
   };
   for (const Case& c : cases) {
     const Program_run run = run_tool(KESTRAN_EPD_BINARY, c.arguments, dir);

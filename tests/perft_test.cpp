@@ -209,6 +209,24 @@ TEST(PerftTool, DividedCountsAgreeWithTheTableAndWithEachMove) {
   }
 }
 
+// The reasons read as English whatever the count: one rank, one square, no kings, two kings.
+TEST(PerftTool, ReasonsCountInWords) {
+  const char* const cases[][2] = {
+      {"'8 w - - 0 1' 1", "Bad FEN: the placement has one rank (a FEN has eight)\n"},
+      {"'8/8 w - - 0 1' 1", "Bad FEN: the placement has two ranks (a FEN has eight)\n"},
+      {"'8/8/8/8/8/8/8/1 w' 1", "Bad FEN: rank 1 has one square (a rank has eight)\n"},
+      {"'8/8/8/8/8/8/8/3 w' 1", "Bad FEN: rank 1 has three squares (a rank has eight)\n"},
+      {"'8/8/8/8/8/8/8/ w' 1", "Bad FEN: rank 1 has no squares (a rank has eight)\n"},
+      {"'k7/8/8/8/8/8/8/8 w' 1", "Bad FEN: White has no kings (one is needed)\n"},
+      {"'k7/8/8/8/8/8/8/K6K w' 1", "Bad FEN: White has two kings (one is needed)\n"},
+  };
+  for (const auto& c : cases) {
+    const Run_result run = run_tool(c[0]);
+    EXPECT_EQ(run.status, 2) << c[0];
+    EXPECT_EQ(run.err, c[1]) << c[0];
+  }
+}
+
 TEST(PerftTool, MalformedArgumentsGiveOneLineAndStatus2) {
   const std::string start = "'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'";
   const char* const cases[][2] = {

@@ -1,15 +1,19 @@
 // The PGN tool: move-list files (as the console writes them, and written by the built console
 // itself) printed as PGN, byte for byte; every cut and every foreign or illegal file reported by
 // line with the moves read so far; and the output read back by a PGN reader no one here wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -227,6 +231,56 @@ TEST_F(PgnTool, ForeignIllegalAndMismatchedFiles) {
     EXPECT_NE(run.output.find("\n\n" + std::string(c.moves) + "\n"), std::string::npos)
         << c.name << "\n"
         << run.output;
+  }
+}
+
+// The file is read as a stream, and no further than its first fault: from a pipe whose writer
+// holds it open after a bad header line or a bad line further on, the tool ends with its one line
+// while the writer still waits; a whole list through a pipe reads as from a file.
+TEST_F(PgnTool, ReadingStopsAtTheFirstFault) {
+  struct Case {
+    std::string contents;
+    const char* error;  // after "kestran-pgn: PATH, ", empty for none
+  };
+  const Case cases[] = {
+      {"1. e4 e5 2. Nf3\n", "line 1: not a move list: the header line is missing"},
+      {"       White    Value  Depth  Tim\n",
+       "line 1: not a move list: the header line is missing"},
+      {HEADER + "\n  1.   e2-e4      0      0       5       e7-e5      0      0       0\nhello\n",
+       "line 4: not a move-list line: 'hello'"},
+      {joined(WHITE_MATES), ""},
+  };
+  const std::string path = (dir / "pipe").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  for (const Case& c : cases) {
+    // The writer opens the pipe once the tool has, writes the text, and holds the pipe open
+    // until the tool has ended (at most ten seconds) when the text has a fault.
+    std::atomic<bool> ended{false};
+    bool held_too_long = false;
+    std::thread writer([&] {
+      int fd = -1;
+      for (const int64_t until = test_support::now_ms() + 10000;
+           fd < 0 && test_support::now_ms() < until;)
+        if ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0) usleep(1000);
+      if (fd < 0) return;
+      fcntl(fd, F_SETFL, 0);
+      EXPECT_EQ(::write(fd, c.contents.data(), c.contents.size()), ssize_t(c.contents.size()));
+      const int64_t until = test_support::now_ms() + 10000;
+      while (*c.error != 0 && !ended.load() && test_support::now_ms() < until) usleep(1000);
+      held_too_long = !ended.load() && *c.error != 0;
+      close(fd);
+    });
+    const Program_run run = pgn({path});
+    ended.store(true);
+    writer.join();
+    EXPECT_FALSE(held_too_long) << c.error << ": the tool waited for the end of the pipe";
+    if (*c.error != 0) {
+      EXPECT_EQ(run.status, 1) << c.error;
+      EXPECT_EQ(run.errors, "kestran-pgn: " + path + ", " + c.error + "\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_NE(run.output.find("4. Qxf7# {+319.98/1 0s} 1-0"), std::string::npos) << run.output;
+    }
   }
 }
 

@@ -13,6 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "board/attacks.h"
+#include "board/make_move.h"
+#include "eval/strong_eval.h"
+#include "movegen/fen.h"
+#include "movegen/move_array.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -156,15 +161,25 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
   EXPECT_TRUE(ask(good).empty());
   const std::vector<std::string> bad = {
       // unknown commands
-      "hello", "gooo depth 3",
+      "hello",
+      "gooo depth 3",
       // options
-      "setoption", "setoption OwnBook value true", "setoption name NoSuchOption value 1",
-      "setoption name OwnBook value maybe", "setoption name Move Overhead value -1",
-      "setoption name Move Overhead value 5001", "setoption name Seed value 2147483648",
-      "setoption name Hash value 0", "setoption name Hash value 1025",
-      "setoption name Hash value lots", "setoption name BookFile",
+      "setoption",
+      "setoption OwnBook value true",
+      "setoption name NoSuchOption value 1",
+      "setoption name OwnBook value maybe",
+      "setoption name Move Overhead value -1",
+      "setoption name Move Overhead value 5001",
+      "setoption name Seed value 2147483648",
+      "setoption name Hash value 0",
+      "setoption name Hash value 1025",
+      "setoption name Hash value lots",
+      "setoption name BookFile",
       // garbled position lines
-      "position", "position start", "position startpos e2e4", "position fen",
+      "position",
+      "position start",
+      "position startpos e2e4",
+      "position fen",
       "position fen moves e2e4",
       // FENs that are not playable or break the field syntax
       "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
@@ -184,7 +199,6 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2k",
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 a1b2q",
       "position fen k7/8/8/8/8/8/2q5/K7 b - - 0 1 moves c2b2 b2b1",
-      // go words that do not exist or lack their value are reported; the search still runs
   };
   for (const std::string& line : bad) {
     const std::vector<std::string> lines = ask(line);
@@ -193,13 +207,46 @@ TEST_F(Uci, BadInputGivesOneInfoLineAndKeepsThePosition) {
   }
   const std::vector<std::string> lines = search("isready", "go depth 3");
   EXPECT_EQ(best_move(lines), "a1b2");
-  // A bad go word is reported and the search goes ahead.
-  engine().send("go depth 2 sideways wtime");
-  const std::vector<std::string> go_lines = engine().read_until("bestmove", ANSWER_MS);
-  ASSERT_GE(go_lines.size(), 3u);
-  EXPECT_EQ(go_lines[0], "info string go: unknown word sideways");
-  EXPECT_EQ(go_lines[1], "info string go: bad value for wtime");
-  EXPECT_EQ(best_move(go_lines), "a1b2");
+}
+
+// A go line that cannot be read is refused with one line that names the word, and no search
+// starts (stop then brings no bestmove); a number too long for its field stands for the largest
+// value, and such a line searches without a word about it.
+TEST_F(Uci, GoThatCannotBeReadIsRefused) {
+  without_book();
+  EXPECT_TRUE(ask("position startpos").empty());
+  struct Case {
+    const char* go;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"go wtime", "go refused: wtime needs a number"},
+      {"go wtime 1000 btime", "go refused: btime needs a number"},
+      {"go depth x", "go refused: depth needs a number"},
+      {"go movetime 12ms", "go refused: movetime needs a number"},
+      {"go nodes depth 3", "go refused: nodes needs a number"},
+      {"go mate 0", "go refused: mate takes at least 1, not 0"},
+      {"go mate -1", "go refused: mate takes at least 1, not -1"},
+      {"go depth -1", "go refused: depth takes at least 0, not -1"},
+      {"go movestogo 0 wtime 1000", "go refused: movestogo takes at least 1, not 0"},
+      {"go perft 3", "go refused: unknown word perft"},
+      {"go depth 2 sideways wtime", "go refused: unknown word sideways"},
+      {"go infinite forever", "go refused: unknown word forever"},
+      {"go searchmoves", "go refused: searchmoves without moves"},
+      {"go searchmoves depth 3", "go refused: searchmoves without moves"},
+      {"go searchmoves e2e9", "go refused: searchmoves without moves"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ask(c.go), std::vector<std::string>{std::string("info string ") + c.answer}) << c.go;
+  EXPECT_TRUE(ask("stop").empty());
+  for (const char* go : {"go movetime 100 depth 99999999999999999999999",
+                         "go nodes 123456789012345678901234567890 movetime 100",
+                         "go wtime 99999999999999999999 btime 99999999999999999999 movetime 100",
+                         "go movetime 100 mate 000000000000000000000000000001"}) {
+    const std::vector<std::string> lines = search("position startpos", go);
+    for (const std::string& line : lines) EXPECT_NE(line.rfind("info string", 0), 0u) << line;
+    EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty()) << go;
+  }
 }
 
 TEST_F(Uci, LinesOfAnyLengthAreHandled) {
@@ -747,6 +794,37 @@ TEST_F(Uci, LongSearchesReportTheRootMoveUnderSearch) {
     EXPECT_TRUE(field(line, "currmove").empty()) << line;
 }
 
+// A fixed move time is spent but for a few milliseconds whatever Move Overhead says (it is kept
+// back from the clocks alone), by one worker or several: with 250 ms of overhead, movetime 300 is
+// not answered after 50 ms.  On a clock the overhead still counts: 300 ms less 250 leave a search
+// of well under the overhead.
+TEST_F(Uci, MoveTimeIsSpentWithoutTheOverhead) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name Move Overhead value 250").empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  const unsigned most = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  for (const char* search_kind : {"Strong", "Classic"})
+    for (const unsigned threads : {1u, most}) {
+      EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+      EXPECT_TRUE(ask("setoption name Threads value " + std::to_string(threads)).empty());
+      const std::string context = std::string(search_kind) + " " + std::to_string(threads);
+      for (const char* go : {"go movetime 300", "go wtime 300 btime 300"}) {
+        engine().send(position);
+        const int64_t start = now_ms();
+        engine().send(go);
+        const std::vector<std::string> lines = engine().read_until("bestmove", ANSWER_MS);
+        const int64_t took = now_ms() - start;
+        if (std::string(go) == "go movetime 300") {
+          EXPECT_GE(took, 290) << context;
+          EXPECT_LE(took, 300 + 400) << context;
+        } else {
+          EXPECT_LT(took, 250) << context;
+        }
+        EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty()) << context << go;
+      }
+    }
+}
+
 // ---- Pondering.
 
 // go ponder searches without end and holds its clock back; ponderhit starts the clock, and the
@@ -796,6 +874,48 @@ TEST_F(Uci, PonderhitStartsTheClockAndStopEndsPondering) {
   EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty());
   // ponderhit with nothing to ponder is ignored.
   EXPECT_TRUE(ask("ponderhit").empty());
+}
+
+// While pondering and after ponderhit, an info line's time counts from the go line and its nps
+// is its nodes over that time, under either search: the time a line tells is about the time since
+// go when it arrives (never 0 once the search has run a while, never counted from ponderhit).
+TEST_F(Uci, PonderLinesCountTheirTimeFromTheGoLine) {
+  without_book();
+  EXPECT_TRUE(ask("setoption name Ponder value true").empty());
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  for (const char* search_kind : {"Strong", "Classic"}) {
+    EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+    struct Seen {
+      std::string line;
+      int64_t at;  // milliseconds from the go line to its arrival
+    };
+    std::vector<Seen> seen;
+    engine().send(position);
+    const int64_t start = now_ms();
+    engine().send("go ponder movetime 600");
+    std::string line;
+    while (now_ms() < start + 1000 && engine().read_line(&line, start + 1000 - now_ms()))
+      seen.push_back({line, now_ms() - start});
+    engine().send("ponderhit");
+    while (engine().read_line(&line, ANSWER_MS)) {
+      seen.push_back({line, now_ms() - start});
+      if (line.rfind("bestmove", 0) == 0) break;
+    }
+    ASSERT_EQ(seen.back().line.rfind("bestmove", 0), 0u) << search_kind;
+    int late = 0;  // lines that came 300 ms or more after the go line
+    for (const Seen& s : seen) {
+      if (field(s.line, "time").empty()) continue;
+      const int64_t time = std::stoll(field(s.line, "time"));
+      const int64_t nodes = std::stoll(field(s.line, "nodes"));
+      const int64_t nps = std::stoll(field(s.line, "nps"));
+      EXPECT_LE(time, s.at + 1) << search_kind << ": " << s.line;
+      EXPECT_GE(time, s.at - 250) << search_kind << " at " << s.at << ": " << s.line;
+      const double expected = double(nodes) * 1000.0 / double(std::max<int64_t>(time, 1));
+      EXPECT_NEAR(double(nps), expected, expected * 0.02 + 1) << search_kind << ": " << s.line;
+      if (s.at >= 300) ++late;
+    }
+    EXPECT_GT(late, 0) << search_kind;
+  }
 }
 
 // ---- searchmoves and mate.
@@ -853,6 +973,54 @@ TEST_F(Uci, GoMateStopsAtTheMate) {
     EXPECT_TRUE(ask(with_moves(problem, best_move(lines))).empty());
     lines = search("position startpos", "go mate 3 depth 2");
     EXPECT_EQ(field(last_depth_line(lines), "depth"), "2") << search_kind;
+  }
+}
+
+// The line of a mate found by `go mate N` is the whole mate: replayed with the move generator
+// from the position, each of its moves is legal and the last one mates.  A shallower iteration
+// sees the mates below through check extensions and quiescence, whose moves its line lacks.
+TEST_F(Uci, GoMateGivesTheWholeMate) {
+  without_book();
+  struct Case {
+    const char* fen;
+    const char* go;
+    const char* mate;  // the score: mate in so many moves
+  };
+  const Case cases[] = {
+      {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "go mate 3", "3"},
+      {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - - 0 1", "go mate 3", "3"},
+      {"1k6/8/2K5/8/8/8/8/3R4 w - - 0 1", "go mate 3", "2"},
+      {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1", "go mate 4", "3"},
+  };
+  const unsigned most = std::min(2u, std::max(1u, std::thread::hardware_concurrency()));
+  for (const std::string& threads : {std::string("1"), std::to_string(most)}) {
+    EXPECT_TRUE(ask("setoption name Threads value " + threads).empty());
+    for (const Case& c : cases) {
+      const std::string context = std::string(c.fen) + " " + c.go + " threads " + threads;
+      const std::vector<std::string> lines = search(std::string("position fen ") + c.fen, c.go);
+      const std::string last = last_depth_line(lines);
+      EXPECT_EQ(field(last, "mate"), c.mate) << context;
+      const std::vector<std::string> pv = last_pv(lines);
+      ASSERT_EQ(pv.size(), size_t(2 * std::stoi(c.mate) - 1)) << context << ": " << last;
+      EXPECT_EQ(pv[0], best_move(lines)) << context;
+      Board board;
+      ASSERT_TRUE(read_fen(c.fen, board)) << context;
+      for (const std::string& text : pv) {
+        const int16_t from = make_square(text[0] - 'a' + 1, text[1] - '0');
+        const int16_t to = make_square(text[2] - 'a' + 1, text[3] - '0');
+        Move_array legal;
+        generate_legal_moves(board, legal);
+        bool found = false;
+        for (int i = 0; i < legal.count; ++i)
+          found = found || (legal.moves[i].from == from && legal.moves[i].to == to);
+        ASSERT_TRUE(found) << context << ": " << text << " in " << last;
+        make_move(board, Move_elem{from, to, 0, nullptr, nullptr});
+      }
+      Move_array replies;
+      generate_legal_moves(board, replies);
+      EXPECT_EQ(replies.count, 0) << context << ": " << last;
+      EXPECT_NE(in_check(board), 0) << context << ": " << last;
+    }
   }
 }
 
@@ -938,9 +1106,9 @@ TEST_F(Uci, TablesAreMadeWhenSetNotInTheFirstSearch) {
   EXPECT_LE(now_ms() - start, 100 + margin);
 }
 
-// Under an address-space limit, a Hash table (and the workers' tables) past it is refused with
-// one line, the old table and value kept, and the engine plays on.  The sanitizers need far
-// more address space than any limit allows; under them the allocator is told to give up on
+// Under an address-space limit, a Hash table (or the workers' tables that share it) past it is
+// refused with one line, the old table and value kept, and the engine plays on.  The sanitizers
+// need far more address space than any limit allows; under them the allocator is told to give up on
 // blocks above 500 MB instead.
 TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
   const bool sanitized = SANITIZED;
@@ -960,13 +1128,15 @@ TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
                 "info string setoption: no memory for tables of 1024 MB; Hash stays 6"});
   EXPECT_EQ(field(last_depth_line(search("position startpos", "go depth 3")), "depth"), "3");
   if (!sanitized && std::thread::hardware_concurrency() >= 3) {
-    // Under the classic search 300 MB fits, two more workers' tables of it do not (the strong
-    // search's workers share one table).
+    // Under the classic search the workers share Hash out among their tables: 300 MB fits for
+    // three workers as for one (three tables of 300 MB would not), and more than the limit is
+    // refused for three as for one.
     classic();
     EXPECT_TRUE(ask("setoption name Hash value 300").empty());
-    EXPECT_EQ(ask("setoption name Threads value 3"),
-              std::vector<std::string>{"info string setoption: no memory for the tables of 3 "
-                                       "workers; Threads stays 1"});
+    EXPECT_TRUE(ask("setoption name Threads value 3").empty());
+    EXPECT_EQ(ask("setoption name Hash value 1024"),
+              std::vector<std::string>{
+                  "info string setoption: no memory for tables of 1024 MB; Hash stays 300"});
   }
   const std::vector<std::string> lines = search("position startpos", "go movetime 200");
   EXPECT_TRUE(ask("position startpos moves " + best_move(lines)).empty());
@@ -980,6 +1150,88 @@ TEST_F(Uci, TablesPastTheMemoryLimitAreRefused) {
       EXPECT_NE(line.find("Sanitizer failed to allocate 0x"), std::string::npos) << line;
     std::ofstream(dir_ + "/errors.txt", std::ios::trunc);
   }
+}
+
+// The system gives the engine no thread, or only a few: under a limit on the processes of its
+// user (root, whom no such limit binds, runs it as nobody), each search of either kind still
+// answers with a legal move and says once that it ran with fewer threads, or on the reading
+// thread; a search there that waits for stop (or ponderhit) holds its bestmove until then, and
+// isready is answered meanwhile.  The sanitizers' runtimes cannot live without threads.
+TEST_F(Uci, SearchesWithTheThreadsTheSystemGives) {
+  if (SANITIZED) GTEST_SKIP() << "the sanitizers need threads of their own";
+  const bool root = geteuid() == 0;
+  if (root && !std::filesystem::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv";
+  const std::string threads =
+      std::to_string(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  const std::string position = "position startpos moves e2e4 c7c5 g1f3 d7d6";
+  const std::string reading_thread =
+      "info string go: no thread could be started for the search; it runs on the reading thread";
+  // Every info string of a search is one of these notes, each at most once; a legal move ends it.
+  auto check = [&](const std::vector<std::string>& lines, const std::string& context) {
+    int fewer = 0, here = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("info string ", 0) != 0) continue;
+      const std::vector<std::string> words = words_of(line);
+      if (line.rfind(reading_thread, 0) == 0) {
+        ++here;
+      } else {
+        if (words.size() != 11) {
+          ADD_FAILURE() << context << ": " << line;
+          continue;
+        }
+        EXPECT_EQ(words[2] + " " + words[4] + " " + words[5], "only of " + threads) << line;
+        EXPECT_TRUE(words[3] >= "1" && words[3] < threads) << line;
+        EXPECT_EQ(line.substr(line.find(" search")), " search threads could be started") << line;
+        ++fewer;
+      }
+    }
+    EXPECT_LE(fewer, 1) << context;
+    EXPECT_LE(here, 1) << context;
+    EXPECT_EQ(best_move(lines).size(), 4u) << context;
+    if (best_move(lines).size() == 4) {
+      EXPECT_TRUE(ask(with_moves(position, best_move(lines))).empty()) << context;
+    }
+    return here;
+  };
+  for (const int processes : {1, 3})
+    for (const char* search_kind : {"Strong", "Classic"}) {
+      const std::string context =
+          std::string(search_kind) + " with " + std::to_string(processes) + " processes";
+      engine_.reset();
+      binary_ = dir_ + "/limited-engine";
+      std::ofstream(binary_) << "#!/bin/bash\nulimit -u " << processes << " || exit 125\nexec "
+                             << (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
+                             << "'" << KESTRAN_UCI_BINARY << "'\n";
+      std::filesystem::permissions(binary_, std::filesystem::perms::owner_all);
+      without_book();
+      EXPECT_TRUE(ask(std::string("setoption name Search value ") + search_kind).empty());
+      EXPECT_TRUE(ask("setoption name Threads value " + threads).empty());
+      int on_reading_thread = 0;
+      for (const char* go : {"go movetime 200", "go depth 3", "go wtime 1000 btime 1000"})
+        on_reading_thread += check(search(position, go), context + ": " + go);
+      // Not even the search thread under a limit of one process.
+      if (processes == 1) {
+        EXPECT_EQ(on_reading_thread, 3) << context;
+      }
+      engine().send(position);
+      engine().send("go infinite");
+      std::vector<std::string> lines = ask("isready");
+      for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+      engine().send("stop");
+      std::vector<std::string> rest = engine().read_until("bestmove", ANSWER_MS);
+      lines.insert(lines.end(), rest.begin(), rest.end());
+      check(lines, context + ": go infinite");
+      engine().send(position);
+      engine().send("go ponder movetime 300");
+      lines = ask("isready");
+      for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+      engine().send("ponderhit");
+      rest = engine().read_until("bestmove", ANSWER_MS);
+      lines.insert(lines.end(), rest.begin(), rest.end());
+      check(lines, context + ": go ponder");
+      engine().send("quit");
+      EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0) << context;
+    }
 }
 
 // MultiPV belongs to the strong search: under the classic search a value above 1 is refused
@@ -1066,6 +1318,43 @@ TEST_F(Uci, BoardAndStaticValue) {
   ASSERT_EQ(start.size(), 4u);
   EXPECT_EQ(start[0], "Material     0");
   EXPECT_EQ(start[1], "Pawn files   0");
+}
+
+// Under the strong search, eval shows its own evaluation term by term (White's and Black's
+// middlegame and endgame sums, which add up to the total), the phase, and a total line as the
+// classic one says it: the value for the side to move.  An ending known by rule shows its value.
+TEST_F(Uci, StrongEvaluationTermByTerm) {
+  for (const char* fen : {"r3k2r/ppp2ppp/2n1bn2/3pp3/3PP3/2N1BN2/PPP2PPP/R3K2R w KQkq - 0 8",
+                          "8/5pk1/6p1/8/3R4/6P1/5PK1/3r4 b - - 0 1"}) {
+    EXPECT_TRUE(ask(std::string("position fen ") + fen).empty());
+    const std::vector<std::string> lines = ask("eval");
+    ASSERT_EQ(lines.size(), size_t(strong::TERM_COUNT) + 3) << fen;
+    EXPECT_EQ(words_of(lines[0])[0], "Term");
+    int mg = 0, eg = 0;
+    for (int t = 0; t < strong::TERM_COUNT; ++t) {
+      const std::vector<std::string> w = words_of(lines[size_t(t) + 1]);
+      ASSERT_EQ(w.size(), 5u) << lines[size_t(t) + 1];
+      EXPECT_EQ(w[0], strong::terms[t].name);
+      mg += std::stoi(w[1]) - std::stoi(w[3]);
+      eg += std::stoi(w[2]) - std::stoi(w[4]);
+    }
+    Board board;
+    ASSERT_TRUE(read_fen(fen, board));
+    strong::Trace trace;
+    const int value = strong::evaluate(board, trace);
+    const int white = strong::blend(mg, eg, trace.phase, trace.scale);
+    EXPECT_EQ(board.side_to_move == WHITE ? white : -white, value) << fen;
+    EXPECT_EQ(
+        lines[lines.size() - 2].rfind("Phase        " + std::to_string(trace.phase) + " of 24", 0),
+        0u);
+    EXPECT_EQ(lines.back(), "Total        " + std::to_string(value) + " (points for " +
+                                (board.side_to_move == WHITE ? "White" : "Black") + ", to move)");
+  }
+  EXPECT_TRUE(ask("position fen 8/8/8/4k3/8/8/8/KQ6 b - - 0 1").empty());
+  const std::vector<std::string> known = ask("eval");
+  ASSERT_EQ(known.size(), 2u);
+  EXPECT_EQ(known[0].rfind("Known ending ", 0), 0u);
+  EXPECT_EQ(known[1].rfind("Total        -", 0), 0u);
 }
 
 // ---- The benchmark.

@@ -1,15 +1,17 @@
 // The test-suite runner: the computer's search (no opening library, nothing printed by the
-// search) on every record of an EPD file, one line per record and a summary.
+// search) on every record of an EPD file, one line per record and a summary; a record it cannot
+// read is reported on standard error.
 //
 //   kestran-epd SUITE.epd (--depth N | --seconds S) [--search strong|classic]
 //
 // --depth N searches each position to depth N with no time limit; --seconds S gives each
 // position S seconds, held by the hard limit inside the search.  --search picks the strong
 // search (the default) or the console's.  Status 0 when every record was
-// read, 1 when the file cannot be read or some records could not be (each reported by its line),
-// 2 for bad arguments.
+// read, 1 when the file cannot be read, holds no record, or some records could not be read (each
+// reported by its line), 2 for bad arguments.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -59,6 +61,36 @@ std::string pawns(int32_t value) {
   char text[32];
   std::snprintf(text, sizeof text, "%c%d.%02d", value < 0 ? '-' : '+', size / 100, size % 100);
   return text;
+}
+
+// A mate in `moves` (mated when negative) as "#3" or "#-2".
+std::string mate_text(int moves) {
+  std::string text = moves < 0 ? "#-" : "#";
+  text += std::to_string(moves < 0 ? -moves : moves);
+  return text;
+}
+
+// A value of the strong search: a mate as "#N" (mates in N moves) or "#-N" (is mated in N),
+// otherwise in pawns.
+std::string strong_value(int value) {
+  if (value >= MATE_IN_MAX_PLY) return mate_text((MATE - value + 1) / 2);
+  if (value <= -MATE_IN_MAX_PLY) return mate_text(-std::max(1, (MATE + value) / 2));
+  return pawns(value);
+}
+
+// A value of the classic search, whose forced results are mates as far off as the iteration
+// that found them reached.
+std::string classic_value(int32_t value, int depth) {
+  if (value >= FORCED_VALUE) return mate_text((depth + 1) / 2);
+  if (value <= -FORCED_VALUE) return mate_text(-std::max(1, depth / 2));
+  return pawns(value);
+}
+
+// A record that cannot be read, on standard error after the progress line is wiped.
+void report_unreadable(size_t line, const std::string& why) {
+  std::fprintf(stderr, "\r%-40s\rkestran-epd: line %zu: unreadable record: %s\n", "", line,
+               why.c_str());
+  std::fflush(stderr);
 }
 
 std::string move_names(const std::vector<Epd_move>& moves) {
@@ -132,6 +164,10 @@ int main(int argc, char** argv) {
   size_t records = 0;
   for (const std::string& line : lines)
     if (line.find_first_not_of(" \t\r") != std::string::npos) ++records;
+  if (records == 0) {
+    std::fprintf(stderr, "kestran-epd: %s holds no records\n", path);
+    return 1;
+  }
 
   Transposition_table strong_table;
   if (strong && !strong_table.resize(64)) {
@@ -152,8 +188,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!read_epd_record(line, &record, &why)) {
       ++unreadable;
-      std::printf("line %zu: unreadable record: %s\n", n + 1, why.c_str());
-      std::fflush(stdout);
+      report_unreadable(n + 1, why);
       continue;
     }
     const std::string id = record.id.empty() ? "line " + std::to_string(n + 1) : record.id;
@@ -176,7 +211,7 @@ int main(int argc, char** argv) {
       total_positions += result.nodes;
       std::printf("%s: %s, value %s, depth %d, seldepth %d, %lld nodes: %s (%s)\n", id.c_str(),
                   write_san(record.board, result.best.from, result.best.to).c_str(),
-                  pawns(result.value).c_str(), result.depth, result.seldepth,
+                  strong_value(result.value).c_str(), result.depth, result.seldepth,
                   static_cast<long long>(result.nodes), ok ? "solved" : "not solved",
                   expectation(record).c_str());
       std::fflush(stdout);
@@ -185,7 +220,7 @@ int main(int argc, char** argv) {
     Move_elem* candidates = computer_candidates(board);
     if (candidates == nullptr) {  // read_san accepted a move, so this cannot happen
       ++unreadable;
-      std::printf("line %zu: unreadable record: no legal move\n", n + 1);
+      report_unreadable(n + 1, "no legal move");
       continue;
     }
     hash_table->clear_hash_table();
@@ -210,15 +245,16 @@ int main(int argc, char** argv) {
     const std::string expected = expectation(record);
     std::printf("%s: %s, value %s, depth %d%s, %lld positions: %s (%s)\n", id.c_str(),
                 write_san(record.board, result.from, result.to).c_str(),
-                pawns(result.value).c_str(), result.depth, result.cut_short ? "-" : "",
-                static_cast<long long>(result.positions_evaluated), ok ? "solved" : "not solved",
-                expected.c_str());
+                classic_value(result.value, result.depth).c_str(), result.depth,
+                result.cut_short ? "-" : "", static_cast<long long>(result.positions_evaluated),
+                ok ? "solved" : "not solved", expected.c_str());
     std::fflush(stdout);
   }
   const double seconds = double(milliseconds() - suite_start) / 1000;
   std::fprintf(stderr, "\r%-40s\r", "");
   std::printf("Solved: %d of %d", solved, searched);
-  if (unreadable > 0) std::printf(" (%d unreadable records not counted)", unreadable);
+  if (unreadable > 0)
+    std::printf(" (%d unreadable record%s not counted)", unreadable, unreadable == 1 ? "" : "s");
   std::printf(strong ? ", %lld nodes searched, %.1f seconds\n"
                      : ", %lld positions evaluated, %.1f seconds\n",
               static_cast<long long>(total_positions), seconds);

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
+#include <sstream>
 #include <vector>
 
 #include "board/attacks.h"
@@ -37,22 +39,25 @@ struct Entry {
   std::string end;  // the first end text after it ("Mate", "Stalemate", ...), or none
 };
 
-// A cursor over the file that counts lines.
+// A cursor over the file that counts lines.  It reads the stream only as far as it has looked,
+// so that a fault stops the reading there; a CR before a line break is dropped on the way (a file
+// copied through another system reads as the console wrote it, its lines keeping their numbers).
 class Reader {
  public:
-  explicit Reader(const std::string& text) : text_(text) {}
-  bool at_end() const { return at_ == text_.size(); }
-  char peek() const { return at_end() ? '\0' : text_[at_]; }
+  explicit Reader(std::istream& in) : in_(in) {}
+  bool at_end() { return !holds(at_); }
+  char peek() { return holds(at_) ? text_[at_] : '\0'; }
   int line() const { return line_; }
   // Takes `word` when the text continues with it.  *cut is set when the text ends before the
   // word is whole (at once at the end of the text, too).
   bool take(const std::string& word, bool* cut) {
-    const size_t left = text_.size() - at_;
-    if (left < word.size()) {
-      if (text_.compare(at_, left, word, 0, left) == 0) *cut = true;  // also at the very end
-      return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (!holds(at_ + k)) {
+        *cut = true;  // the text ends inside the word (or at once)
+        return false;
+      }
+      if (text_[at_ + k] != word[k]) return false;
     }
-    if (text_.compare(at_, word.size(), word) != 0) return false;
     advance(word.size());
     return true;
   }
@@ -61,44 +66,78 @@ class Reader {
   // before the field is whole.
   bool field(size_t width, bool signed_field, long* value, bool* cut) {
     size_t i = at_;
-    while (i < text_.size() && text_[i] == ' ') ++i;
+    while (holds(i) && text_[i] == ' ') ++i;
     const size_t blanks = i - at_;
     const size_t number_start = i;
-    if (signed_field && i < text_.size() && text_[i] == '-') ++i;
-    while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9') ++i;
+    if (signed_field && holds(i) && text_[i] == '-') ++i;
+    while (holds(i) && text_[i] >= '0' && text_[i] <= '9') ++i;
     const size_t length = i - number_start;
     const bool digits = length > 0 && text_[i - 1] >= '0' && text_[i - 1] <= '9';
-    if (i == text_.size() && (!digits || blanks + length < width)) {
+    if (!holds(i) && (!digits || blanks + length < width)) {
       *cut = true;  // the text stops inside the field
       return false;
     }
     if (!digits || (length < width ? blanks + length != width : blanks != 0)) return false;
     if (length > 12) return false;
-    *value = std::strtol(text_.c_str() + number_start, nullptr, 10);
+    *value = std::strtol(text_.substr(number_start, length).c_str(), nullptr, 10);
     advance(i - at_);
     return true;
   }
   // The next few characters up to a line break, for a message; line breaks before them are
   // passed over, and *line (if given) becomes the line they stand on.
-  std::string sample(int* line = nullptr) const {
+  std::string sample(int* line = nullptr) {
     size_t i = at_;
     int on = line_;
-    while (i < text_.size() && text_[i] == '\n') ++i, ++on;
+    while (holds(i) && text_[i] == '\n') ++i, ++on;
     if (line != nullptr) *line = on;
     std::string s;
-    for (size_t end = i + 12; i < text_.size() && i < end && text_[i] != '\n'; ++i) s += text_[i];
+    for (size_t end = i + 12; holds(i) && i < end && text_[i] != '\n'; ++i) s += text_[i];
     return s;
   }
 
  private:
+  static constexpr size_t KEPT = 65536;  // characters passed that are let go of at once
+
+  // Whether the text reaches index `i`, reading on as far as needed.
+  bool holds(size_t i) {
+    while (i >= text_.size() && !ended_) read_more();
+    return i < text_.size();
+  }
+  // What the stream has at hand, waiting for one character at least (a pipe's writer may not
+  // have written the rest yet).
+  void read_more() {
+    std::streambuf& buffer = *in_.rdbuf();
+    int c = buffer.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      ended_ = true;
+      if (held_cr_) text_ += '\r';
+      held_cr_ = false;
+      return;
+    }
+    for (std::streamsize more = buffer.in_avail();; --more) {
+      if (held_cr_ && c != '\n') text_ += '\r';
+      held_cr_ = c == '\r';
+      if (!held_cr_) text_ += char(c);
+      if (more <= 0) break;
+      c = buffer.sbumpc();
+    }
+  }
   void advance(size_t n) {
     for (size_t i = 0; i < n; ++i)
       if (text_[at_ + i] == '\n') ++line_;
     at_ += n;
+    // The text read and passed is let go of now and then.
+    if (at_ >= KEPT) {
+      text_.erase(0, at_);
+      at_ = 0;
+    }
   }
-  const std::string& text_;
-  size_t at_ = 0;
+  std::istream& in_;
+  std::string text_;  // read and not yet let go of
+  size_t at_ = 0;     // the cursor in text_
   int line_ = 1;
+  bool held_cr_ = false;  // a CR read last, kept until the next character shows what it ends
+  bool ended_ = false;    // the stream has nothing more
 };
 
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
@@ -170,8 +209,8 @@ bool read_entry(Reader& in, Entry* entry, std::string* error) {
   return true;
 }
 
-// Reads every entry; false with *error (and *line) at the first fault.
-bool read_entries(const std::string& contents, int* first_number, bool* black_first,
+// Reads every entry; false with *error (and *line) at the first fault, where the reading stops.
+bool read_entries(std::istream& contents, int* first_number, bool* black_first,
                   std::vector<Entry>* entries, std::string* error, int* line) {
   Reader in(contents);
   bool cut = false;
@@ -287,6 +326,11 @@ std::string tag(const std::string& name, const std::string& value) {
 }  // namespace
 
 Pgn_conversion move_list_to_pgn(const std::string& contents, const Pgn_game_start& start) {
+  std::istringstream in(contents);
+  return move_list_to_pgn(in, start);
+}
+
+Pgn_conversion move_list_to_pgn(std::istream& contents, const Pgn_game_start& start) {
   Pgn_conversion result;
   // 1. The entries, as far as the file can be read.
   std::vector<Entry> entries;

@@ -2,6 +2,7 @@
 // with its legality checked, and the game written with the seven-tag roster, SAN moves and the
 // computer's figures as comments.  Used by the kestran-pgn tool and its tests.
 #pragma once
+#include <istream>
 #include <string>
 
 #include "board/board.h"
@@ -19,5 +20,8 @@ struct Pgn_conversion {
   std::string error;  // empty when the whole file was read, else one line naming line and move
 };
 
-// Converts the whole contents of a move-list file.
+// Converts a move-list file read from `contents`, which is read no further than its first fault;
+// a CR before a line break is read as the line break alone.
+Pgn_conversion move_list_to_pgn(std::istream& contents, const Pgn_game_start& start);
+// The same of the whole contents of a file.
 Pgn_conversion move_list_to_pgn(const std::string& contents, const Pgn_game_start& start);

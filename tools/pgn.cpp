@@ -12,7 +12,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "movegen/fen.h"
@@ -68,14 +67,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kestran-pgn: cannot read %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  std::ostringstream read;
-  read << file.rdbuf();
-  // A file whose lines end in CR LF (copied through another system) is read as the console
-  // wrote it; lines keep their numbers.
-  std::string contents;
-  const std::string text = read.str();
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) contents += text[i];
   std::tm local{};
   if (localtime_r(&status.st_mtime, &local) != nullptr) {
     char date[40];
@@ -84,8 +75,8 @@ int main(int argc, char** argv) {
     start.date = date;
   }
 
-  // 4. The game.
-  const Pgn_conversion game = move_list_to_pgn(contents, start);
+  // 4. The game, read no further than its first fault.
+  const Pgn_conversion game = move_list_to_pgn(file, start);
   std::fputs(game.pgn.c_str(), stdout);
   std::fflush(stdout);
   if (!game.error.empty()) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "board/squares.h"
 #include "board/zobrist.h"
 #include "eval/evaluate.h"
+#include "eval/strong_eval.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
 #include "game/program.h"
@@ -115,34 +117,32 @@ Options options;  // the options in force
 bool book_stale = true;    // the library does not yet hold options.book_file
 bool book_loaded = false;  // the library holds the file's lines
 
-// Entries of a table of `megabytes` (the console's 100000 entries per DEFAULT_HASH_MB).
-int32_t hash_entries(int64_t megabytes) {
-  return int32_t(int64_t(HASH_ENTRIES) * megabytes / DEFAULT_HASH_MB);
+// Entries of each of `threads` classic workers' tables that share `megabytes` between them (the
+// console's 100000 entries per DEFAULT_HASH_MB); one worker has them all.
+int32_t hash_entries(int64_t megabytes, int64_t threads) {
+  return int32_t(std::max<int64_t>(
+      1, int64_t(HASH_ENTRIES) * megabytes / DEFAULT_HASH_MB / std::max<int64_t>(1, threads)));
 }
 
-// A table of `megabytes` for the search and for each further worker, made now so that no search
-// spends its time on them.  Memory that cannot be had leaves the tables as they were: false.
-bool resize_classic_tables(Program& program, int64_t megabytes) {
-  Hash_table* table = try_new_hash_table(hash_entries(megabytes));
+// The tables of the search in use at `megabytes` for `threads` workers: the strong search's one
+// shared table, or the classic search's table and one for each further worker, sharing the
+// megabytes between them.  Made now, so that no search spends its time on them; memory that
+// cannot be had leaves the tables as they were: false.
+bool resize_tables(Program& program, bool strong, int64_t megabytes, int64_t threads) {
+  if (strong) {
+    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
+    return program.strong_table.resize(size_t(megabytes));
+  }
+  const int32_t entries = hash_entries(megabytes, threads);
+  if (program.hash_table->entry_count == entries) return make_worker_tables(int(threads), entries);
+  Hash_table* table = try_new_hash_table(entries);
   if (table == nullptr) return false;
-  if (!make_worker_tables(int(options.threads), table->entry_count)) {
+  if (!make_worker_tables(int(threads), entries)) {
     delete table;
     return false;
   }
   program.hash_table.reset(table);
   return true;
-}
-
-// The tables of the search in use at `megabytes` (the classic search's for each of `threads`
-// workers), made now; false, with the tables as they were, when memory cannot hold them.
-bool resize_tables(Program& program, bool strong, int64_t megabytes) {
-  if (strong) {
-    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
-    return program.strong_table.resize(size_t(megabytes));
-  }
-  if (program.hash_table->entry_count == hash_entries(megabytes))
-    return make_worker_tables(int(options.threads), program.hash_table->entry_count);
-  return resize_classic_tables(program, megabytes);
 }
 
 // The seed of the random choices: `seed`, or the clock when it is 0.
@@ -171,7 +171,7 @@ bool seed_set(Program&, const Option_value& value) {
 // Hash: the tables of the search in use made at the new size now.
 bool hash_set(Program& program, const Option_value& value) {
   if (value.number == options.hash_mb) return true;
-  if (!resize_tables(program, options.search == STRONG_SEARCH, value.number)) {
+  if (!resize_tables(program, options.search == STRONG_SEARCH, value.number, options.threads)) {
     info_string("setoption: no memory for tables of " + std::to_string(value.number) +
                 " MB; Hash stays " + std::to_string(options.hash_mb));
     return false;
@@ -183,7 +183,7 @@ bool hash_set(Program& program, const Option_value& value) {
 bool search_set(Program& program, const Option_value& value) {
   const bool strong = value.number == STRONG_SEARCH;
   const bool was_strong = options.search == STRONG_SEARCH;
-  if (strong != was_strong && !resize_tables(program, strong, options.hash_mb)) {
+  if (strong != was_strong && !resize_tables(program, strong, options.hash_mb, options.threads)) {
     info_string("setoption: no memory for the tables of that search at Hash " +
                 std::to_string(options.hash_mb) + "; Search stays " +
                 (was_strong ? "Strong" : "Classic"));
@@ -196,11 +196,11 @@ bool search_set(Program& program, const Option_value& value) {
   return true;
 }
 
-// Threads: the strong search's workers share its one table; the classic search's each have
-// one, made now.
+// Threads: the strong search's workers share its one table; the classic search's each have one,
+// their share of Hash, made now.
 bool threads_set(Program& program, const Option_value& value) {
   if (options.search == CLASSIC_SEARCH &&
-      !make_worker_tables(int(value.number), program.hash_table->entry_count)) {
+      !resize_tables(program, false, options.hash_mb, value.number)) {
     info_string("setoption: no memory for the tables of " + std::to_string(value.number) +
                 " workers; Threads stays " + std::to_string(options.threads));
     return false;
@@ -343,7 +343,9 @@ int64_t uci_clock() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::thread searcher;                    // the search thread of the last `go`
+// The search thread of the last `go`; never destroyed, so that a program end from within a
+// search (out of memory) ends the program with its message rather than aborting it.
+std::thread& searcher = *new std::thread;
 std::atomic<bool> stop_search{false};    // set by `stop` and `quit`: the search ends at once
 std::atomic<bool> search_done{true};     // the search thread has finished with the game Board
 std::atomic<bool> wait_for_stop{false};  // `go infinite` or pondering: bestmove only after
@@ -362,10 +364,25 @@ int64_t ponder_clock() {
 
 bool infinite_search = false;  // the running search is `go infinite`
 
-bool searching() { return searcher.joinable() && !search_done.load(); }
+// A search that had to run on the reading thread (no thread could be had for it) and would have
+// waited for `stop` (or `ponderhit`) holds its bestmove back until then.
+std::string held_bestmove;    // its move
+bool holding = false;         // a bestmove is held back
+bool held_pondering = false;  // it was a pondering search: `ponderhit` writes it too
 
-// Joins a search thread that has finished or is told to finish.
+// Writes a held bestmove.
+void release_held_bestmove() {
+  if (!holding) return;
+  holding = false;
+  send("bestmove " + held_bestmove);
+}
+
+bool searching() { return holding || (searcher.joinable() && !search_done.load()); }
+
+// Joins a search thread that has finished or is told to finish; told to, a bestmove held back
+// is written.
 void join_search(bool stop) {
+  if (stop) release_held_bestmove();
   if (!searcher.joinable()) return;
   if (stop) stop_search.store(true);
   searcher.join();
@@ -521,15 +538,18 @@ Move_elem* kept_root_moves(const Board& game_board, Move_elem* root,
   return head;
 }
 
-// The `info` lines of the strong search.
+// The `info` lines of the strong search.  Their `time` and `nps` count on the real clock from
+// the go line, as the classic search's do (a pondering search's limits see a clock held still
+// until ponderhit).
 class Strong_uci_progress final : public Strong_progress {
  public:
-  explicit Strong_uci_progress(const Board& game_board) : game_board_(game_board) {}
+  Strong_uci_progress(const Board& game_board, int64_t start)
+      : game_board_(game_board), start_(start) {}
   void line_finished(const Strong_report& report) override {
     std::string line = "info depth " + std::to_string(report.depth) + " seldepth " +
                        std::to_string(report.seldepth) + " multipv " +
                        std::to_string(report.multipv) + score_text(report.value);
-    const int64_t time = report.elapsed > 0 ? report.elapsed : 0;
+    const int64_t time = std::max<int64_t>(uci_clock() - start_, 0);
     line += " nodes " + std::to_string(report.nodes) + " nps " +
             std::to_string(report.nodes * 1000 / (time > 0 ? time : 1)) + " hashfull " +
             std::to_string(report.hashfull) + " time " + std::to_string(time) + " pv";
@@ -557,7 +577,16 @@ class Strong_uci_progress final : public Strong_progress {
   }
 
   const Board& game_board_;  // the position searched
+  const int64_t start_;      // the go line's moment, on uci_clock
 };
+
+// One line when fewer workers searched than Threads asked for: the system could not start a
+// thread for each.
+void report_threads(int ran, int asked) {
+  if (ran <= 0 || ran >= asked) return;
+  info_string("only " + std::to_string(ran) + " of " + std::to_string(asked) +
+              " search threads could be started");
+}
 
 // Limited strength: the strong search on a budget of nodes, four lines, and a random choice
 // among those within a margin of the best.  A level from 0 (the weakest) to 800 sets both: the
@@ -599,6 +628,7 @@ std::string strong_move(Program& program, const Search_request& search) {
   limits.fifty_count = program.history.fifty_move_count;
   limits.multipv = int(options.multi_pv);
   limits.mate = search.mate;
+  limits.leave_helpers = true;  // waited for once bestmove is out
   const Weakening weakening = weakening_for(options.elo);
   if (options.limit_strength) {
     limits.node_limit = std::min(limits.node_limit, weakening.nodes);
@@ -613,9 +643,13 @@ std::string strong_move(Program& program, const Search_request& search) {
       limits.search_moves.push_back({m->from, m->to});
     free_root_list(kept);
   }
-  Strong_uci_progress progress(program.game_board);
+  Strong_uci_progress progress(program.game_board, search.start);
   const Strong_result result =
       strong_search(program.game_board, limits, program.strong_table, &progress);
+  if (result.threads == 0)
+    info_string("no memory for the search; the first legal move is played");
+  else
+    report_threads(result.threads, limits.threads);
   if (result.best.from == 0) return "0000";
   if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
     // One of the lines near the best, drawn at random; its line is the last one reported.
@@ -641,19 +675,11 @@ std::string strong_move(Program& program, const Search_request& search) {
   return text;
 }
 
-// The thread's work: the candidates, the choice and `bestmove` (after `stop` under infinite,
-// after `ponderhit` or `stop` while pondering), with the reply the search expects as the move to
-// ponder on.
-void search_thread(Program& program, Search_request request) {
+// The move chosen for the request in UCI text, with " ponder Y" when the search expects a reply
+// to ponder on; "0000" with no legal move.
+std::string chosen_move(Program& program, const Search_request& request) {
+  if (options.search == STRONG_SEARCH) return strong_move(program, request);
   std::string best = "0000";
-  if (options.search == STRONG_SEARCH) {
-    best = strong_move(program, request);
-    while (wait_for_stop.load() && !stop_search.load())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    search_done.store(true);
-    send("bestmove " + best);
-    return;
-  }
   Move_elem* root = computer_candidates(program.game_board);
   if (root != nullptr) {
     if (!request.root_moves.empty())
@@ -665,6 +691,7 @@ void search_thread(Program& program, Search_request request) {
     turn.table = program.hash_table.get();
     const Turn_result result = choose_computer_move(program.game_board, root, turn, &progress);
     progress.move_chosen(result);
+    report_threads(result.workers_short, turn.limits.threads);
     best = uci_move_text(program.game_board, result.from, result.to);
     if (result.reply_from != 0) {
       Board after = program.game_board;
@@ -672,10 +699,47 @@ void search_thread(Program& program, Search_request request) {
       best += " ponder " + uci_move_text(after, result.reply_from, result.reply_to);
     }
   }
+  return best;
+}
+
+// The thread's work: the choice and `bestmove` (after `stop` under infinite, after `ponderhit`
+// or `stop` while pondering).
+void search_thread(Program& program, Search_request request) {
+  const std::string best = chosen_move(program, request);
   while (wait_for_stop.load() && !stop_search.load())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   search_done.store(true);
   send("bestmove " + best);
+  finish_strong_helpers();
+}
+
+// When no thread can be had for the search, it runs on the reading thread, which reads nothing
+// until it ends: a search that the go line gives no time of its own (infinite, pondering, or a
+// depth, nodes or mate alone) stops after READING_THREAD_MS, a pondering one counts its clock
+// from now as if ponderhit had come, and a bestmove that waits for `stop` (or `ponderhit`) is held
+// back (held_bestmove) until that comes.
+constexpr int64_t READING_THREAD_MS = 1000;
+
+void search_on_reading_thread(Program& program, Search_request request, bool ponder) {
+  Search_limits& limits = request.turn.limits;
+  std::string note = "go: no thread could be started for the search; it runs on the reading thread";
+  if (limits.hard_limit == NO_TIME_LIMIT) {
+    limits.hard_limit = READING_THREAD_MS;
+    limits.allotment = std::min(limits.allotment, READING_THREAD_MS);
+    note += " for at most " + std::to_string(READING_THREAD_MS) + " ms";
+  }
+  info_string(note);
+  pondering.store(false);
+  const std::string best = chosen_move(program, request);
+  search_done.store(true);
+  if (wait_for_stop.load() && !stop_search.load()) {
+    held_bestmove = best;
+    holding = true;
+    held_pondering = ponder;
+  } else {
+    send("bestmove " + best);
+  }
+  finish_strong_helpers();
 }
 
 // ---- `go`.
@@ -685,9 +749,10 @@ struct Go_words : Go_limits {
   std::vector<Uci_move> search_moves;  // only these root moves (all when empty)
 };
 
-// Reads the words; a bad one is reported and skipped, and the search goes ahead with the rest.
-Go_words read_go(const std::vector<std::string>& words) {
-  Go_words go;
+// Reads the words of a go line into *go; false, with *why naming the word, when one cannot be
+// read: an unknown word, a number missing or below its least, `searchmoves` without a move.  A
+// number above its largest (of any number of digits) is taken as the largest.
+bool read_go(const std::vector<std::string>& words, Go_words* go, std::string* why) {
   // The words that take a number, where it goes and its least value.
   struct Numbered {
     const char* word;
@@ -695,61 +760,64 @@ Go_words read_go(const std::vector<std::string>& words) {
     int64_t least;
   };
   const Numbered numbered[] = {
-      {"wtime", &go.time[WHITE], INT32_MIN},
-      {"btime", &go.time[BLACK], INT32_MIN},
-      {"winc", &go.increment[WHITE], 0},
-      {"binc", &go.increment[BLACK], 0},
-      {"movestogo", &go.moves_to_go, 1},
-      {"movetime", &go.move_time, INT32_MIN},
-      {"depth", &go.depth, 0},
-      {"nodes", &go.nodes, 0},
-      {"mate", &go.mate, 1},
-  };
-  auto find = [&](const std::string& word) -> const Numbered* {
-    for (const Numbered& entry : numbered)
-      if (word == entry.word) return &entry;
-    return nullptr;
-  };
-  auto flag = [](const std::string& word) {
-    return word == "infinite" || word == "ponder" || word == "searchmoves";
+      {"wtime", &go->time[WHITE], INT32_MIN},
+      {"btime", &go->time[BLACK], INT32_MIN},
+      {"winc", &go->increment[WHITE], 0},
+      {"binc", &go->increment[BLACK], 0},
+      {"movestogo", &go->moves_to_go, 1},
+      {"movetime", &go->move_time, INT32_MIN},
+      {"depth", &go->depth, 0},
+      {"nodes", &go->nodes, 0},
+      {"mate", &go->mate, 1},
   };
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     if (word == "infinite") {
-      go.infinite = true;
+      go->infinite = true;
       continue;
     }
     if (word == "ponder") {
-      go.ponder = true;
+      go->ponder = true;
       continue;
     }
     if (word == "searchmoves") {
       // The moves run up to the next word that is no move text.
       Uci_move move;
+      const size_t before = go->search_moves.size();
       while (i + 1 < words.size() && parse_uci_move(words[i + 1], &move)) {
-        go.search_moves.push_back(move);
+        go->search_moves.push_back(move);
         ++i;
       }
-      if (go.search_moves.empty()) info_string("go: searchmoves without moves");
+      if (go->search_moves.size() == before) {
+        *why = "searchmoves without moves";
+        return false;
+      }
       continue;
     }
-    const Numbered* entry = find(word);
+    const Numbered* entry = nullptr;
+    for (const Numbered& candidate : numbered)
+      if (word == candidate.word) entry = &candidate;
     if (entry == nullptr) {
-      info_string("go: unknown word " + word);
-      continue;
+      *why = "unknown word " + word;
+      return false;
     }
-    // A missing number is reported; the next word is read as a word of its own if it is one.
     int64_t value = 0;
-    const bool has_next = i + 1 < words.size();
-    if (!has_next || !parse_number(words[i + 1], entry->least, INT64_MAX / 1000, &value)) {
-      info_string("go: bad value for " + word);
-      if (has_next && find(words[i + 1]) == nullptr && !flag(words[i + 1])) ++i;
-      continue;
+    const Bounded_number reading =
+        i + 1 < words.size()
+            ? read_bounded_number(words[i + 1], entry->least, INT64_MAX / 1000, &value)
+            : Bounded_number::none;
+    if (reading == Bounded_number::none) {
+      *why = word + " needs a number";
+      return false;
+    }
+    if (reading == Bounded_number::below) {
+      *why = word + " takes at least " + std::to_string(entry->least) + ", not " + words[i + 1];
+      return false;
     }
     *entry->target = value;
     ++i;
   }
-  return go;
+  return true;
 }
 
 // The game's rules for `go` on the engine's clock (held still while pondering) from `now`, with
@@ -766,7 +834,12 @@ Search_limits limits_for(const Go_words& go, int side, int64_t now) {
 
 void go(Program& program, const std::vector<std::string>& words) {
   const int64_t now = uci_clock();
-  const Go_words parsed = read_go(words);
+  Go_words parsed;
+  std::string why;
+  if (!read_go(words, &parsed, &why)) {
+    info_string("go refused: " + why);
+    return;
+  }
   join_search(false);
   refresh_book(program);
   if (options.search == STRONG_SEARCH && program.strong_table.megabytes() == 0 &&
@@ -788,12 +861,17 @@ void go(Program& program, const std::vector<std::string>& words) {
   infinite_search = parsed.infinite;
   stop_search.store(false);
   search_done.store(false);
-  searcher = std::thread(search_thread, std::ref(program), std::move(request));
+  try {
+    searcher = std::thread(search_thread, std::ref(program), request);
+  } catch (const std::exception&) {
+    search_on_reading_thread(program, std::move(request), parsed.ponder);
+  }
 }
 
 // `ponderhit`: the move pondered on was played; the clock starts now and the search goes on
 // under the go line's limits (an infinite one still waits for stop).
 void ponder_hit() {
+  if (holding && held_pondering && !infinite_search) release_held_bestmove();
   if (!searching() || !pondering.load()) return;
   ponder_shift.store(uci_clock() - ponder_start.load(), std::memory_order_release);
   pondering.store(false, std::memory_order_release);
@@ -822,9 +900,47 @@ void show_board(const Program& program) {
   send(key);
 }
 
-// `eval`: the static value for the side to move, with the terms the Board holds ready: the
-// material and the pawn files; the other terms (pieces, castling, centre, exchanges) together.
+// `eval` under the strong search: its evaluation term by term, each as White's and Black's
+// middlegame and endgame sums, then the phase and the endgame scale, and the total for the side
+// to move; an ending known by rule shows its value alone.
+void show_strong_evaluation(const Program& program) {
+  const Board& board = program.game_board;
+  strong::Trace trace;
+  const int total = strong::evaluate(board, trace);
+  const std::string mover = board.side_to_move == WHITE ? "White" : "Black";
+  char line[160];
+  if (trace.known) {
+    std::snprintf(line, sizeof line, "Known ending %d (for White)", trace.known_value);
+    send(line);
+  } else {
+    send("Term                    White mg    eg   Black mg    eg");
+    for (const strong::Term_info& term : strong::terms) {
+      int sum[2][2] = {};
+      for (int k = 0; k < term.count; ++k)
+        for (int side = 0; side < 2; ++side) {
+          const strong::Score s = strong::weight_at(strong::weights, term.first + k);
+          sum[side][0] += trace.count[term.first + k][side] * strong::mg_of(s);
+          sum[side][1] += trace.count[term.first + k][side] * strong::eg_of(s);
+        }
+      std::snprintf(line, sizeof line, "%-22s %9d %5d %9d %5d", term.name, sum[WHITE][0],
+                    sum[WHITE][1], sum[BLACK][0], sum[BLACK][1]);
+      send(line);
+    }
+    std::snprintf(line, sizeof line, "Phase        %d of %d, endgame scale %d of %d", trace.phase,
+                  strong::MAX_PHASE, trace.scale, strong::NORMAL_SCALE);
+    send(line);
+  }
+  send("Total        " + std::to_string(total) + " (points for " + mover + ", to move)");
+}
+
+// `eval` under the classic search: the static value for the side to move, with the terms the
+// Board holds ready: the material and the pawn files; the other terms (pieces, castling, centre,
+// exchanges) together.
 void show_evaluation(const Program& program) {
+  if (options.search == STRONG_SEARCH) {
+    show_strong_evaluation(program);
+    return;
+  }
   const int side = program.game_board.side_to_move;
   const int32_t total = evaluate_position(program.game_board, side);
   const int32_t material =

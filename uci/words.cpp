@@ -40,6 +40,28 @@ bool parse_number(const std::string& text, int64_t low, int64_t high, int64_t* v
   return true;
 }
 
+Bounded_number read_bounded_number(const std::string& text, int64_t low, int64_t high,
+                                   int64_t* value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return Bounded_number::none;
+  for (size_t k = i; k < text.size(); ++k)
+    if (text[k] < '0' || text[k] > '9') return Bounded_number::none;
+  while (i + 1 < text.size() && text[i] == '0') ++i;  // leading zeros
+  // Eighteen digits always fit; a longer number is beyond either end.
+  if (text.size() - i > 18) {
+    if (negative) return Bounded_number::below;
+    *value = high;
+    return Bounded_number::number;
+  }
+  int64_t number = 0;
+  for (; i < text.size(); ++i) number = number * 10 + (text[i] - '0');
+  if (negative) number = -number;
+  if (number < low) return Bounded_number::below;
+  *value = number > high ? high : number;
+  return Bounded_number::number;
+}
+
 std::string lower(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
