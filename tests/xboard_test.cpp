@@ -178,13 +178,11 @@ TEST_F(Xboard, PlaysEveryReplyOnTheClockWithThinkingOutput) {
     }
     EXPECT_GT(thinking, 0) << move;
   }
-  // `?` plays at once what the search has so far.
-  engine().send("nopost");
-  engine().send("easy");
-  engine().send("level 0 60 0");
-  engine().send("time 600000");
-  engine().send("otim 600000");
-  engine().send("usermove a2a3");
+  // `?` plays at once what the search has so far (the pondering search's last lines, written
+  // before `nopost` and `easy` were read, are past once the pong is).
+  ask({"nopost", "easy", "level 0 60 0", "time 600000", "otim 600000"});
+  int16_t from = 0, to = 0;
+  engine().send(std::string("usermove ") + (read_san(board, "a2a3", &from, &to) ? "a2a3" : "h2h3"));
   usleep(300000);
   engine().send("?");
   EXPECT_EQ(move_lines().size(), 1u);
