@@ -270,7 +270,7 @@ TEST_F(Xboard, SetUpPositionsAndClaimsOfTheGamesEnd) {
 // position; `.` gives the search's figures; a move restarts it on the new position; `exit` ends it
 // and nothing of it comes after.
 TEST_F(Xboard, AnalysisShowsItsLinesAndEndsAtExit) {
-  EXPECT_TRUE(ask({"new", "post", "analyze"}).empty());
+  for (const char* line : {"new", "post", "analyze"}) engine().send(line);
   std::vector<std::string> lines = engine().read_until("4 ", ANSWER_MS);
   std::smatch parts;
   ASSERT_TRUE(std::regex_match(lines.back(), parts, THINKING)) << lines.back();
