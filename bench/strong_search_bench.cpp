@@ -95,6 +95,7 @@ void BM_StrongSearchHardLimitOverrun(benchmark::State& state) {
   Transposition_table table;
   if (!table.resize(64)) std::exit(1);
   int64_t most = INT64_MIN, late = 0;
+  Strong_helpers helpers;  // the helpers each search leaves to end
   for (auto _ : state) {
     for (const Search_case& c : kCases) {
       const Board board = board_of(c.fen);
@@ -103,10 +104,10 @@ void BM_StrongSearchHardLimitOverrun(benchmark::State& state) {
       limits.start = milliseconds();
       limits.hard_limit = HARD_LIMIT;
       limits.threads = int(state.range(0));
-      limits.leave_helpers = true;
+      limits.leave_helpers = &helpers;
       strong_search(board, limits, table, nullptr);
       const int64_t overrun = milliseconds() - limits.start - HARD_LIMIT;
-      finish_strong_helpers();
+      helpers.finish();
       most = std::max(most, overrun);
       if (overrun > 0) ++late;
     }

@@ -189,8 +189,7 @@ struct King_attack {
 // 3. The pieces of `us`: placement, mobility, their files and squares, and what they reach of
 // the other king's zone.
 template <int us, bool Traced>
-void piece_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums,
-                 King_attack& attack) {
+void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack) {
   constexpr int them = 1 - us;
   const uint64_t area = ~(p.pawns[us] | (uint64_t(1) << p.king[us]) | p.pawn_attacks[them]);
   const uint64_t zone = occupancy_tables.king[p.king[them]] | (uint64_t(1) << p.king[them]);
@@ -249,7 +248,6 @@ void piece_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums,
     ADD(sums, us, queen_mobility, bit_count(reach & area), 1);
     reached(3, reach);
   }
-  (void)board;
 }
 
 // 4a. The pawns of `us` as a structure, which depends on the pawns alone (and so can be kept in
@@ -575,8 +573,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns) {
   for (int side = 0; side < 2; ++side)
     for (int kind = 0; kind < 5; ++kind)
       if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
-  piece_terms<WHITE>(board, p, sums, attack[WHITE]);
-  piece_terms<BLACK>(board, p, sums, attack[BLACK]);
+  piece_terms<WHITE>(p, sums, attack[WHITE]);
+  piece_terms<BLACK>(p, sums, attack[BLACK]);
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
   threat_terms<WHITE>(board, p, sums);

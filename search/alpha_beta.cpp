@@ -784,23 +784,29 @@ void Strong_worker::iterate() {
   }
 }
 
+}  // namespace
+
 // Everything the workers of one search touch but the table, on the heap, so that helpers told
 // to stop may end after strong_search has returned (Strong_limits::leave_helpers).
-struct Search_run {
+struct Strong_search_run {
   Strong_limits limits;  // the caller's, copied: the helpers may outlive them
   Shared shared;
   std::vector<Node_count> nodes;
   std::vector<std::unique_ptr<Strong_worker>> workers;
   std::vector<std::thread> helpers;  // those not yet waited for
-  ~Search_run() {
+  ~Strong_search_run() {
     shared.stop.store(true);
     for (std::thread& t : helpers) t.join();
   }
+  // Hands the run to the record that waits for its helpers.
+  static void leave(Strong_helpers& to, std::unique_ptr<Strong_search_run> run) {
+    to.run_ = std::move(run);
+  }
 };
 
-std::unique_ptr<Search_run> left_running;  // the last search's, its helpers perhaps still ending
-
-}  // namespace
+Strong_helpers::Strong_helpers() = default;
+Strong_helpers::~Strong_helpers() = default;
+void Strong_helpers::finish() { run_.reset(); }
 
 Strong_result strong_search(const Board& root, const Strong_limits& limits,
                             Transposition_table& table, Strong_progress* progress) {
@@ -830,8 +836,8 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   });
 
   // 2. The workers: the calling thread is the main one.  The last search's helpers end first.
-  finish_strong_helpers();
-  auto run = std::make_unique<Search_run>();
+  if (limits.leave_helpers != nullptr) limits.leave_helpers->finish();
+  auto run = std::make_unique<Strong_search_run>();
   run->limits = limits;
   Shared& shared = run->shared;
   shared.limits = &run->limits;
@@ -894,7 +900,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   Strong_worker& main = *workers[0];
   main.iterate();
   shared.stop.store(true);
-  if (!limits.leave_helpers) {
+  if (limits.leave_helpers == nullptr) {
     for (std::thread& t : helpers) t.join();
     helpers.clear();
   }
@@ -934,11 +940,9 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     const Root_move& rm = main.root_moves[i];
     result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);
   }
-  if (!helpers.empty()) left_running = std::move(run);
+  if (!helpers.empty()) Strong_search_run::leave(*limits.leave_helpers, std::move(run));
   return result;
 }
-
-void finish_strong_helpers() { left_running.reset(); }
 
 int strong_static_value(const Board& board) { return strong::evaluate(board); }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,24 @@ struct Strong_move {
   bool operator==(const Strong_move&) const = default;
 };
 
+struct Strong_search_run;  // one search's workers and threads (search/alpha_beta.cpp)
+
+// The helpers of a search that has returned without waiting for them (Strong_limits::
+// leave_helpers): they have been told to stop, and this record, which the caller keeps, waits
+// for them at the next search given it, at finish(), or when it ends.
+class Strong_helpers {
+ public:
+  Strong_helpers();
+  ~Strong_helpers();
+  Strong_helpers(const Strong_helpers&) = delete;
+  Strong_helpers& operator=(const Strong_helpers&) = delete;
+  void finish();  // waits for the helpers left, if any
+
+ private:
+  friend struct Strong_search_run;
+  std::unique_ptr<Strong_search_run> run_;
+};
+
 // What the search is handed: its limits and what it needs to know of the game.
 struct Strong_limits {
   int max_depth = MAX_STRONG_DEPTH;           // last iteration
@@ -43,8 +62,9 @@ struct Strong_limits {
   std::vector<uint64_t> game_keys;  // position_key of the game's positions before the root,
                                     // oldest first (those since the last capture or pawn move do)
   int fifty_count = 0;              // half-moves since the last capture or pawn move at the root
-  bool leave_helpers = false;       // return once the main worker ends, the helpers told to stop
-                                    // but left to end by themselves (see finish_strong_helpers)
+  Strong_helpers* leave_helpers = nullptr;  // when given, the search returns once the main
+                                            // worker ends, its helpers told to stop and left
+                                            // to end in this record
 };
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).
@@ -94,11 +114,6 @@ struct Strong_result {
 // it at the same node.
 Strong_result strong_search(const Board& root, const Strong_limits& limits,
                             Transposition_table& table, Strong_progress* progress);
-
-// Waits for the helpers that the last search left ending (Strong_limits::leave_helpers); until
-// then they may still touch its table.  Every search waits for them before it begins.  Called by
-// the thread that ran the search (or once that thread has been joined).
-void finish_strong_helpers();
 
 // True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
 // squares of one colour.

@@ -628,7 +628,7 @@ std::string strong_move(Program& program, const Search_request& search) {
   limits.fifty_count = program.history.fifty_move_count;
   limits.multipv = int(options.multi_pv);
   limits.mate = search.mate;
-  limits.leave_helpers = true;  // waited for once bestmove is out
+  limits.leave_helpers = &program.strong_helpers;  // waited for once bestmove is out
   const Weakening weakening = weakening_for(options.elo);
   if (options.limit_strength) {
     limits.node_limit = std::min(limits.node_limit, weakening.nodes);
@@ -710,7 +710,7 @@ void search_thread(Program& program, Search_request request) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   search_done.store(true);
   send("bestmove " + best);
-  finish_strong_helpers();
+  program.strong_helpers.finish();
 }
 
 // When no thread can be had for the search, it runs on the reading thread, which reads nothing
@@ -739,7 +739,7 @@ void search_on_reading_thread(Program& program, Search_request request, bool pon
   } else {
     send("bestmove " + best);
   }
-  finish_strong_helpers();
+  program.strong_helpers.finish();
 }
 
 // ---- `go`.
