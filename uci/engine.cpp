@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "board/make_move.h"
@@ -49,7 +50,13 @@ namespace {
 
 std::mutex output_mutex;  // held while a line is written
 
+std::function<void(const std::string&)> output_reader;  // set_uci_output's reader, if any
+
 void send(const std::string& line) {
+  if (output_reader) {
+    output_reader(line);
+    return;
+  }
   std::lock_guard<std::mutex> lock(output_mutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -948,6 +955,10 @@ void show_evaluation(const Program& program) {
 }
 
 }  // namespace
+
+void set_uci_output(std::function<void(const std::string&)> reader) {
+  output_reader = std::move(reader);
+}
 
 void run_uci_bench() {
   const Bench_result result = run_bench();

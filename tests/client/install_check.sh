@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The installed programs: `cmake --install` into a fresh prefix puts the programs, the library,
-# the manual pages and the documents in place; the installed UCI engine and the installed
+# The installed programs: `cmake --install` into a fresh prefix puts the programs (the tools
+# among them, whatever the build's options), the library, the manual pages, the documents and the
+# engine's entries for the GUIs' plugin folders in place; the installed UCI engine and the installed
 # console, started in an empty folder, find the installed library and play a library move; the
 # Debian package that `cpack` makes holds the same files with its programs stripped, carries the
 # project's version and versioned dependencies, and lintian finds no error or warning in it.
@@ -19,7 +20,8 @@ programs="kestran kestran-uci kestran-perft kestran-pgn kestran-epd kestran-data
 # 1. The install.
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="share/kestran/openlibr.bok share/doc/kestran/README.md share/doc/kestran/copyright
-  share/doc/kestran/changelog.gz"
+  share/doc/kestran/changelog.gz share/games/plugins/xboard/kestran.eng
+  share/games/plugins/uci/kestran.eng share/games/plugins/logos/kestran.png"
 for program in $programs; do expected+=" games/$program share/man/man6/$program.6.gz"; done
 for file in $expected; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
@@ -28,6 +30,22 @@ for program in $programs; do
   gzip -t "$prefix/share/man/man6/$program.6.gz" || fail "broken manual page: $program"
   zcat "$prefix/share/man/man6/$program.6.gz" | grep -q '^\.TH [^ ]* 6 ' ||
     fail "manual page of $program is not in section 6"
+done
+# Each plugin entry: its format line, the engine's command (found on the PATH of a desktop
+# session, /usr/games among it, as for the other engines there) and the game it plays.
+for protocol in xboard uci; do
+  [ "$(cat "$prefix/share/games/plugins/$protocol/kestran.eng")" = "plugin spec 0.0
+kestran-uci
+chess" ] || fail "plugin entry for $protocol: $(cat "$prefix/share/games/plugins/$protocol/kestran.eng")"
+done
+# A build without the tests installs the same programs and pages (its folder only configured).
+source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+cmake -S "$source" -B "$work/plain" -DKESTRAN_TESTS=OFF >/dev/null
+for program in $programs; do
+  grep -q "/$program\"" "$work/plain/cmake_install.cmake" ||
+    fail "a build without the tests does not install $program"
+  grep -q "/$program.6" "$work/plain/cmake_install.cmake" ||
+    fail "a build without the tests does not install the manual page of $program"
 done
 zcat "$prefix/share/doc/kestran/changelog.gz" | head -n 1 | grep -qF "kestran ($version) " ||
   fail "the change log's latest entry is not version $version"
