@@ -103,7 +103,7 @@ bool read_samples(std::istream& in, Data_set& data, std::string* why) {
 }
 
 Parameters parameters_of(const strong::Weights& w) {
-  Parameters p(size_t(strong::WEIGHT_COUNT));
+  Parameters p(static_cast<size_t>(strong::WEIGHT_COUNT));
   for (int i = 0; i < strong::WEIGHT_COUNT; ++i)
     p[size_t(i)] = {double(strong::mg_of(strong::weight_at(w, i))),
                     double(strong::eg_of(strong::weight_at(w, i)))};
