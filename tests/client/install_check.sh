@@ -15,7 +15,8 @@ prefix="$work/prefix"
 fail() { echo "$*" >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
-programs="kestran kestran-uci kestran-perft kestran-pgn kestran-epd kestran-datagen"
+programs="kestran kestran-uci kestran-perft kestran-pgn kestran-epd kestran-datagen kestran-tune
+  kestran-match"
 
 # 1. The install.
 cmake --install "$build" --prefix "$prefix" >/dev/null
