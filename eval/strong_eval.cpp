@@ -302,7 +302,7 @@ void passed_terms(const Board& board, const Position_sets& p, uint64_t passed, S
     if (pawns_only && (path & p.occupied) == 0) {
       // The rule of the square: the other king cannot reach the queening square in time.
       const int queening = us == WHITE ? (bit | 7) : (bit & ~7);
-      const int steps = 7 - std::max(rank, 1);
+      const int steps = 7 - std::max(rank, 2);  // from its second rank, one double step
       const int king_steps = spans.distance[p.king[them]][queening] - (board.side_to_move == them);
       if (king_steps > steps) ADD(sums, us, unstoppable, 0, 1);
     }
@@ -462,14 +462,18 @@ int ending_scale(const Position_sets& p, const Material& m, int strong) {
   // No pawns: a minor piece up or less wins nothing, and two knights against a bare king neither.
   if (m.count[strong][0] == 0) {
     if (m.non_pawn[strong] <= 3) return 0;
-    if (m.heavy[strong] == 0 && m.count[strong][2] == 0 && m.non_pawn[weak] == 0) return 0;
+    if (m.heavy[strong] == 0 && m.count[strong][2] == 0 && m.non_pawn[weak] == 0 &&
+        m.count[weak][0] == 0)
+      return 0;
     if (m.non_pawn[strong] - m.non_pawn[weak] <= 3) return 16;
   }
   // Rook pawns alone with the defending king in front of them, or with a bishop that does not
   // control the queening square.
   const uint64_t pawns = p.pawns[strong];
   for (int file : {0, 7}) {
-    if (pawns == 0 || (pawns & ~file_set(file)) != 0 || m.non_pawn[weak] != 0) continue;
+    if (pawns == 0 || (pawns & ~file_set(file)) != 0 || m.non_pawn[weak] != 0 ||
+        m.count[weak][0] != 0)
+      continue;
     const int queening = file * 8 + (strong == WHITE ? 7 : 0);
     const bool king_near = spans.distance[p.king[weak]][queening] <= 1;
     if (m.non_pawn[strong] == 0 && king_near) return 0;
@@ -587,7 +591,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns) {
   // phase.
   const Score total = sums.score[WHITE] - sums.score[BLACK];
   const int mg = mg_of(total), eg = eg_of(total);
-  const int scale = ending_scale(p, m, eg > 0 ? WHITE : BLACK);
+  // The side the endgame half favours (on a tie, the middlegame half: a colour-blind choice).
+  const int scale = ending_scale(p, m, eg > 0 || (eg == 0 && mg > 0) ? WHITE : BLACK);
   if constexpr (Traced) {
     trace->scale = scale;
     trace->known = false;
@@ -608,11 +613,15 @@ int evaluate(const Board& board, Trace& trace) {
 }
 
 int material_value(const Board& board) {
-  const Material m = material_of(position_sets(board));
+  const Position_sets p = position_sets(board);
+  const Material m = material_of(p);
   Score total = 0;
   for (int kind = 0; kind < 5; ++kind)
     total += (m.count[WHITE][kind] - m.count[BLACK][kind]) * weights.material[kind];
-  const int value = blend(mg_of(total), eg_of(total), m.phase, NORMAL_SCALE);
+  // Scaled as the whole value is, so that an ending drawn by rule is not worth its material.
+  const int mg = mg_of(total), eg = eg_of(total);
+  const int scale = ending_scale(p, m, eg > 0 || (eg == 0 && mg > 0) ? WHITE : BLACK);
+  const int value = blend(mg, eg, m.phase, scale);
   return board.side_to_move == WHITE ? value : -value;
 }
 

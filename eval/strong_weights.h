@@ -87,7 +87,8 @@ constexpr int WEIGHT_COUNT = int(sizeof(Weights) / sizeof(Score));
 extern const Term_info terms[TERM_COUNT];
 
 // The index of weight `k` of a term.
-#define KESTRAN_WEIGHT_INDEX(name, k) (int(offsetof(strong::Weights, name) / sizeof(Score)) + (k))
+#define KESTRAN_WEIGHT_INDEX(name, k) \
+  (int(offsetof(strong::Weights, name) / sizeof(strong::Score)) + (k))
 
 // Weight number `index` of a record (the record as a flat array of WEIGHT_COUNT Scores).
 inline Score weight_at(const Weights& w, int index) {

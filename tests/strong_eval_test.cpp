@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,9 +169,44 @@ TEST(StrongEvaluation, DrawnEndingsAreScaledToNothing) {
     EXPECT_LE(std::abs(strong::evaluate(board_of(c.fen))), 10) << c.why << ": " << c.fen;
   // Rook against bishop is mostly drawn: far less than the exchange.
   EXPECT_LE(std::abs(strong::evaluate(board_of("8/4k3/8/8/4b3/3K4/8/3R4 w - - 0 1"))), 60);
-  // The same material with the right bishop is a win, and so is a pawn the king cannot stop.
+  // The material alone, which the search weighs first, is scaled the same way.
+  EXPECT_LE(std::abs(strong::material_value(board_of("8/8/4k3/8/8/2NKN3/8/8 w - - 0 1"))), 10);
+  // The same material with the right bishop is a win.
   EXPECT_GT(strong::evaluate(board_of("k7/8/8/P7/8/8/8/1K1B4 w - - 0 1")), 100);
   EXPECT_GT(strong::evaluate(board_of("8/8/8/8/8/2k5/4P3/4K3 w - - 0 1")), 300);
+  // A pawn the king cannot stop (from its second rank with the double step) is seen as one, and
+  // the defender's own rook pawns do not make the ending a draw.
+  strong::Trace trace;
+  for (const char* fen : {"8/7p/7p/7p/P5k1/8/8/7K w - - 0 1", "8/7p/8/8/6k1/8/P7/7K w - - 0 1"}) {
+    strong::evaluate(board_of(fen), trace);
+    EXPECT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(unstoppable, 0)][WHITE], 1) << fen;
+    EXPECT_EQ(trace.scale, strong::NORMAL_SCALE) << fen;
+  }
+}
+
+// Positions of random games: the pawn table gives the value computed without it, and the
+// colour-mirrored twin the same value.
+TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableAndTheMirror) {
+  std::mt19937 random(5);
+  static strong::Pawn_table pawns;
+  int positions = 0;
+  for (int game = 0; game < 60; ++game) {
+    Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int ply = 0; ply < 160; ++ply) {
+      Move_array moves;
+      generate_legal_moves(board, moves);
+      if (moves.count == 0) break;
+      const Scored_move& m = moves.moves[random() % unsigned(moves.count)];
+      make_move(board, Move_elem{m.from, m.to, 0, nullptr, nullptr});
+      if (in_check(board)) continue;
+      const int value = strong::evaluate(board);
+      ASSERT_EQ(strong::evaluate(board, &pawns), value) << write_fen(board);
+      const std::string fen = write_fen(board);
+      ASSERT_EQ(strong::evaluate(board_of(colour_mirror(fen))), value) << fen;
+      ++positions;
+    }
+  }
+  EXPECT_GT(positions, 5000);
 }
 
 // ---- Mating a lone king: the search plays both sides, the strong side must mate in time.

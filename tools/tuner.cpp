@@ -78,8 +78,10 @@ bool read_samples(std::istream& in, Data_set& data, std::string* why) {
     }
     char* end = nullptr;
     const double result = std::strtod(line.c_str() + a + 1, &end);
-    const double score = std::strtod(line.c_str() + b + 1, nullptr);
-    if (end != line.c_str() + b || !(result == 0 || result == 0.5 || result == 1)) {
+    char* score_end = nullptr;
+    const double score = std::strtod(line.c_str() + b + 1, &score_end);
+    if (end != line.c_str() + b || !(result == 0 || result == 0.5 || result == 1) ||
+        score_end == line.c_str() + b + 1) {
       ++data.refused;
       continue;
     }
@@ -113,8 +115,13 @@ Parameters parameters_of(const strong::Weights& w) {
 strong::Weights weights_of(const Parameters& p) {
   strong::Weights w{};
   strong::Score* flat = reinterpret_cast<strong::Score*>(&w);
-  for (int i = 0; i < strong::WEIGHT_COUNT; ++i)
-    flat[i] = strong::S(int(std::lround(p[size_t(i)][0])), int(std::lround(p[size_t(i)][1])));
+  for (int i = 0; i < strong::WEIGHT_COUNT; ++i) {
+    // A weight holds 16 bits a half: a fit beyond them is kept at the nearest it can hold.
+    auto half = [&](int h) {
+      return int(std::clamp(std::lround(p[size_t(i)][size_t(h)]), -32767L, 32767L));
+    };
+    flat[i] = strong::S(half(0), half(1));
+  }
   return w;
 }
 
