@@ -71,7 +71,7 @@ TEST(OutOfMemory, StartUpWithoutRoomForTheTableEndsWithAMessage) {
     // The program loaded but had no room left to read the library's folder: a limit nearer the
     // program's own size than the table's.
     if (run.status == 3 && run.error == "Out of memory.\n") continue;
-    if (run.status == 0) break;       // everything fitted: no smaller limit was tried in vain
+    if (run.status == 0) break;  // everything fitted: no smaller limit was tried in vain
     EXPECT_EQ(run.error, test_support::NO_LIBRARY + "Out of memory.\n")
         << "limit " << kilobytes << " KB";
     EXPECT_EQ(run.status, 3) << "limit " << kilobytes << " KB";
