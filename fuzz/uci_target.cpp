@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
+#include "eval/strong_weights.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/targets.h"
 #include "game/program.h"
@@ -82,13 +84,27 @@ std::string commands(const uint8_t* data, size_t size) {
 
 bool starts_with(const std::string& line, const char* word) { return line.rfind(word, 0) == 0; }
 
+// A line of the strong evaluation's `eval`: its heading, a term's sums (the term's name first),
+// the phase, or the value of an ending known by rule.
+bool strong_evaluation_line(const std::string& line) {
+  if (starts_with(line, "Term ") || starts_with(line, "Phase ") ||
+      starts_with(line, "Known ending "))
+    return true;
+  for (const strong::Term_info& term : strong::terms)
+    if (starts_with(line, term.name) && line.size() > std::strlen(term.name) &&
+        line[std::strlen(term.name)] == ' ')
+      return true;
+  return false;
+}
+
 // A line of the debug commands' output: `d`'s board rows ("8 r n b ..."), its file letters and
-// FEN and key, and `eval`'s terms.
+// FEN and key, and `eval`'s terms (the classic search's or the strong one's).
 bool debug_line(const std::string& line) {
   if (line.size() == 17 && line[0] >= '1' && line[0] <= '8' && line[1] == ' ') return true;
   return line == "  a b c d e f g h" || starts_with(line, "Fen: ") || starts_with(line, "Key: ") ||
          starts_with(line, "Material ") || starts_with(line, "Pawn files ") ||
-         starts_with(line, "Other terms ") || starts_with(line, "Total ");
+         starts_with(line, "Other terms ") || starts_with(line, "Total ") ||
+         strong_evaluation_line(line);
 }
 
 // Counts the lines of the input that are `go` commands.
