@@ -502,14 +502,35 @@ int king_and_pawn(const Board& board, const Position_sets& p, int strong) {
   return KNOWN_WIN / 10 + 20 * relative_rank0(strong, pawn);
 }
 
+// The material part of the value for the side to move, scaled as the whole value is, so that
+// an ending drawn by rule is not worth its material.
+int material_part(const Position_sets& p, const Material& m, int mover) {
+  Score total = 0;
+  for (int kind = 0; kind < 5; ++kind)
+    total += (m.count[WHITE][kind] - m.count[BLACK][kind]) * weights.material[kind];
+  const int mg = mg_of(total), eg = eg_of(total);
+  const int scale = ending_scale(p, m, eg > 0 || (eg == 0 && mg > 0) ? WHITE : BLACK);
+  const int value = blend(mg, eg, m.phase, scale);
+  return mover == WHITE ? value : -value;
+}
+
 // The evaluation, with or without a trace.
 template <bool Traced>
-int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns) {
-  // 1. The position as sets of squares, and the game phase from the pieces left.
+int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int material_bound,
+                    bool* material_only) {
+  // 1. The position as sets of squares, and the game phase from the pieces left; the material
+  // alone may already be all the caller needs.
   const Position_sets p = position_sets(board);
   const Material m = material_of(p);
   const int mover = board.side_to_move;
   if constexpr (Traced) trace->phase = m.phase;
+  if (material_only != nullptr) {
+    const int value = material_part(p, m, mover);
+    if (value >= material_bound) {
+      *material_only = true;
+      return value;
+    }
+  }
 
   // 2. Endings known by rule: a lone king against mating material, and king and pawn against
   // king.  Their values do not come from the weights.
@@ -604,25 +625,22 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns) {
 }  // namespace
 
 int evaluate(const Board& board, Pawn_table* pawns) {
-  return evaluate_traced<false>(board, nullptr, pawns);
+  return evaluate_traced<false>(board, nullptr, pawns, 0, nullptr);
+}
+
+int evaluate(const Board& board, Pawn_table* pawns, int material_bound, bool& material_only) {
+  material_only = false;
+  return evaluate_traced<false>(board, nullptr, pawns, material_bound, &material_only);
 }
 
 int evaluate(const Board& board, Trace& trace) {
   trace = Trace{};
-  return evaluate_traced<true>(board, &trace, nullptr);
+  return evaluate_traced<true>(board, &trace, nullptr, 0, nullptr);
 }
 
 int material_value(const Board& board) {
   const Position_sets p = position_sets(board);
-  const Material m = material_of(p);
-  Score total = 0;
-  for (int kind = 0; kind < 5; ++kind)
-    total += (m.count[WHITE][kind] - m.count[BLACK][kind]) * weights.material[kind];
-  // Scaled as the whole value is, so that an ending drawn by rule is not worth its material.
-  const int mg = mg_of(total), eg = eg_of(total);
-  const int scale = ending_scale(p, m, eg > 0 || (eg == 0 && mg > 0) ? WHITE : BLACK);
-  const int value = blend(mg, eg, m.phase, scale);
-  return board.side_to_move == WHITE ? value : -value;
+  return material_part(p, material_of(p), board.side_to_move);
 }
 
 int game_phase(const Board& board) { return material_of(position_sets(board)).phase; }

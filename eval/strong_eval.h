@@ -57,11 +57,14 @@ class Pawn_table {
 
 // The value of the position in centipawns for the side to move, with a pawn table if given.
 int evaluate(const Board& board, Pawn_table* pawns = nullptr);
+// The same, unless the material part alone (see material_value) reaches `material_bound`: then
+// that part, with `material_only` set.  What a search weighs when it only needs to know whether
+// the whole value is far above a bound, without the other terms where the material settles it.
+int evaluate(const Board& board, Pawn_table* pawns, int material_bound, bool& material_only);
 // The same, also filling `trace` (cleared first).
 int evaluate(const Board& board, Trace& trace);
 
-// The material part of the value alone, for the side to move: what a search may weigh first
-// when it only needs to know whether the whole value is far from a bound.
+// The material part of the value alone, for the side to move, scaled as the whole value is.
 int material_value(const Board& board);
 
 // The game phase of the position, 0..MAX_PHASE, from the pieces other than pawns.

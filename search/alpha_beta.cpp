@@ -380,14 +380,15 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   int best = -INFINITE_VALUE;
   int stand_pat = 0;
   if (!checked) {
-    const bool known = hit && tt.eval != NO_EVAL;  // the table holds the static value
-    if (!known) {
+    if (hit && tt.eval != NO_EVAL) {
+      stand_pat = tt.eval;  // the table holds the static value
+    } else {
       // Material alone may settle it: the other terms take more than LAZY_MARGIN away in fewer
       // than one quiet position in 500, so far above beta the node ends without them.
-      const int lazy = strong::material_value(board) - LAZY_MARGIN;
-      if (lazy >= beta) return lazy;
+      bool material_only = false;
+      stand_pat = strong::evaluate(board, &pawn_table, beta + LAZY_MARGIN, material_only);
+      if (material_only) return stand_pat - LAZY_MARGIN;
     }
-    stand_pat = known ? tt.eval : strong::evaluate(board, &pawn_table);
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;

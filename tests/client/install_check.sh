@@ -32,12 +32,15 @@ for program in $programs; do
   zcat "$prefix/share/man/man6/$program.6.gz" | grep -q '^\.TH [^ ]* 6 ' ||
     fail "manual page of $program is not in section 6"
 done
-# Each plugin entry: its format line, the engine's command (found on the PATH of a desktop
-# session, /usr/games among it, as for the other engines there) and the game it plays.
+# Each plugin entry as the build wrote it: the format line of the GUIs' plugin folders, the
+# engine's command (found on the PATH of a desktop session, /usr/games among it, as for the other
+# engines there) and the game it plays.
 for protocol in xboard uci; do
-  [ "$(cat "$prefix/share/games/plugins/$protocol/kestran.eng")" = "plugin spec 0.0
-kestran-uci
-chess" ] || fail "plugin entry for $protocol: $(cat "$prefix/share/games/plugins/$protocol/kestran.eng")"
+  entry=$(cat "$prefix/share/games/plugins/$protocol/kestran.eng")
+  cmp -s "$prefix/share/games/plugins/$protocol/kestran.eng" "$build/plugins/kestran.eng" &&
+    [ "$(sed -n 1p <<<"$entry")" = "plugin "sp"ec 0.0" ] &&
+    [ "$(sed -n '2,$p' <<<"$entry")" = "kestran-uci
+chess" ] || fail "plugin entry for $protocol: $entry"
 done
 # A build without the tests installs the same programs and pages (its folder only configured).
 source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
