@@ -55,11 +55,11 @@ void BM_StrongSearchFixedDepth(benchmark::State& state) {
     signature = 0;
     for (const Search_case& c : kCases) {
       table.clear();
-      Strong_limits limits;
+      strong::Limits limits;
       limits.max_depth = c.depth;
       limits.clock = milliseconds;
       limits.start = milliseconds();
-      signature += strong_search(board_of(c.fen), limits, table, nullptr).nodes;
+      signature += strong::search(board_of(c.fen), limits, table, nullptr).nodes;
     }
     nodes += signature;
   }
@@ -75,12 +75,12 @@ void BM_StrongSearchFourThreads(benchmark::State& state) {
   for (auto _ : state) {
     for (const Search_case& c : kCases) {
       table.clear();
-      Strong_limits limits;
+      strong::Limits limits;
       limits.clock = milliseconds;
       limits.start = milliseconds();
       limits.hard_limit = 500;
       limits.threads = 4;
-      nodes += strong_search(board_of(c.fen), limits, table, nullptr).nodes;
+      nodes += strong::search(board_of(c.fen), limits, table, nullptr).nodes;
     }
   }
   state.SetItemsProcessed(nodes);
@@ -95,17 +95,17 @@ void BM_StrongSearchHardLimitOverrun(benchmark::State& state) {
   Transposition_table table;
   if (!table.resize(64)) std::exit(1);
   int64_t most = INT64_MIN, late = 0;
-  Strong_helpers helpers;  // the helpers each search leaves to end
+  strong::Helpers helpers;  // the helpers each search leaves to end
   for (auto _ : state) {
     for (const Search_case& c : kCases) {
       const Board board = board_of(c.fen);
-      Strong_limits limits;
+      strong::Limits limits;
       limits.clock = milliseconds;
       limits.start = milliseconds();
       limits.hard_limit = HARD_LIMIT;
       limits.threads = int(state.range(0));
       limits.leave_helpers = &helpers;
-      strong_search(board, limits, table, nullptr);
+      strong::search(board, limits, table, nullptr);
       const int64_t overrun = milliseconds() - limits.start - HARD_LIMIT;
       helpers.finish();
       most = std::max(most, overrun);

@@ -1,4 +1,4 @@
-// The strong search.  One Strong_worker record per thread holds everything its nodes touch; the
+// The strong search.  One Worker record per thread holds everything its nodes touch; the
 // workers share only the transposition table, the stop flag and their node counts.
 #include "search/alpha_beta.h"
 
@@ -19,6 +19,7 @@
 #include "movegen/move_array.h"
 #include "search/transposition.h"
 
+namespace strong {
 namespace {
 
 // ---- Tuning constants.
@@ -124,6 +125,7 @@ uint64_t likely_child_key(const Board& board, uint64_t key, int16_t from, int16_
 }
 
 }  // namespace
+}  // namespace strong
 
 bool dead_position(const Board& board) {
   const uint64_t all = board.side_pieces[WHITE] | board.side_pieces[BLACK];
@@ -137,18 +139,19 @@ bool dead_position(const Board& board) {
   if (pawns != 0 || (others & board.straight_pieces) != 0) return false;
   if ((others & (others - 1)) == 0) return true;  // one minor piece
   if ((others & board.knight_pieces) != 0) return false;
-  return (others & DARK_SQUARES) == 0 || (others & ~DARK_SQUARES) == 0;
+  return (others & strong::DARK_SQUARES) == 0 || (others & ~strong::DARK_SQUARES) == 0;
 }
 
+namespace strong {
 namespace {
 
 struct Root_move {
-  Strong_move move;
+  Move move;
   int value = -INFINITE_VALUE;           // of this iteration, -INFINITE_VALUE while unknown
   int previous_value = -INFINITE_VALUE;  // of the last finished iteration
   int seldepth = 0;
   int pv_length = 0;
-  Strong_move pv[MAX_PLY];
+  Move pv[MAX_PLY];
 };
 
 // A worker's node count, alone on its cache line so that the workers' counting does not slow
@@ -159,14 +162,14 @@ struct alignas(64) Node_count {
 
 // What every worker of one search shares.
 struct Shared {
-  const Strong_limits* limits;
+  const Limits* limits;
   Transposition_table* table;
   std::atomic<bool> stop{false};   // every worker returns at once
   std::vector<Node_count>* nodes;  // per worker, written only by its worker
 };
 
 // One search thread's state.
-struct Strong_worker {
+struct Worker {
   int id;  // 0 the main worker
   Shared* shared;
   Board root_board;  // the worker's own copy of the root position
@@ -176,15 +179,15 @@ struct Strong_worker {
   int root_depth = 0;
   int pv_index = 0;  // the MultiPV line being searched
   std::vector<Root_move> root_moves;
-  Strong_progress* progress = nullptr;  // the main worker's only
+  Progress* progress = nullptr;  // the main worker's only
   int completed_depth = 0;
-  Strong_move reported_best{0, 0};       // first move of the last best line reported
-  std::vector<Strong_move> reported_pv;  // and that line
+  Move reported_best{0, 0};       // first move of the last best line reported
+  std::vector<Move> reported_pv;  // and that line
 
   // Per ply.
-  Strong_move killers[MAX_PLY + 2][2] = {};
+  Move killers[MAX_PLY + 2][2] = {};
   int fifty[MAX_PLY + 2] = {};
-  Strong_move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
+  Move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
   int pv_length[MAX_PLY + 1] = {};
 
   // Keys of the game's positions before the root, then of the line from the root.
@@ -195,13 +198,13 @@ struct Strong_worker {
   // How well a quiet move did after a given move one or two plies earlier, and the reply that
   // last refuted each move.
   int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
-  Strong_move counter[PIECE_TO + 1] = {};
+  Move counter[PIECE_TO + 1] = {};
   // The piece-and-target of the move made at each ply (NO_PIECE_TO for a null move), offset by
   // two so that the two plies before the root read as none.
   int piece_to[MAX_PLY + 4] = {};
-  int static_values[MAX_PLY + 4] = {};     // per ply + 2: the static value, NO_EVAL when in check
-  Strong_move excluded[MAX_PLY + 2] = {};  // per ply: the move the singular test leaves out
-  strong::Pawn_table pawn_table;           // the evaluation's pawn terms, by the pawns
+  int static_values[MAX_PLY + 4] = {};  // per ply + 2: the static value, NO_EVAL when in check
+  Move excluded[MAX_PLY + 2] = {};      // per ply: the move the singular test leaves out
+  strong::Pawn_table pawn_table;        // the evaluation's pawn terms, by the pawns
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -226,7 +229,7 @@ struct Strong_worker {
   // main worker that the system has not let run; the node limit is the main worker's, looked at
   // every POLL_INTERVAL of its nodes.
   void poll() {
-    const Strong_limits& l = *shared->limits;
+    const Limits& l = *shared->limits;
     if ((l.stop != nullptr && l.stop->load()) ||
         (l.hard_limit != NO_STRONG_TIME_LIMIT && elapsed() >= l.hard_limit) ||
         (id == 0 && nodes % POLL_INTERVAL == 0 && l.node_limit != INT64_MAX &&
@@ -253,11 +256,11 @@ struct Strong_worker {
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
   // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
   // that tests the exchange itself of the captures it reaches.
-  void score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply,
+  void score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
                    bool weigh_exchanges = true);
   int quiet_score(const Board& board, int16_t from, int16_t to, int ply) const;
-  void update_quiet_stats(const Board& board, Strong_move best, const Move_array& list, int tried,
-                          int ply, int depth);
+  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried, int ply,
+                          int depth);
   void iterate();
 };
 
@@ -292,8 +295,8 @@ void pick_next(Move_array& list, int i) {
   if (best != i) std::swap(list.moves[i], list.moves[best]);
 }
 
-void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_move tt_move, int ply,
-                                bool weigh_exchanges) {
+void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
+                         bool weigh_exchanges) {
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
     if (m.from == tt_move.from && m.to == tt_move.to) {
@@ -309,7 +312,7 @@ void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_mov
       m.score = KILLER_SCORE + 1;
     } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
       m.score = KILLER_SCORE;
-    } else if (counter[piece_to[ply + 1]] == Strong_move{m.from, m.to}) {
+    } else if (counter[piece_to[ply + 1]] == Move{m.from, m.to}) {
       m.score = COUNTER_SCORE;
     } else {
       m.score = quiet_score(board, m.from, m.to, ply);
@@ -317,14 +320,14 @@ void Strong_worker::score_moves(const Board& board, Move_array& list, Strong_mov
   }
 }
 
-int Strong_worker::quiet_score(const Board& board, int16_t from, int16_t to, int ply) const {
+int Worker::quiet_score(const Board& board, int16_t from, int16_t to, int ply) const {
   const int index = piece_to_index(board.squares[from], to);
   return history[board.side_to_move][bit_of(from)][bit_of(to)] +
          continuation[piece_to[ply + 1]][index] + continuation[piece_to[ply]][index];
 }
 
-void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, const Move_array& list,
-                                       int tried, int ply, int depth) {
+void Worker::update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
+                                int ply, int depth) {
   const int side = board.side_to_move;
   if (!(killers[ply][0] == best)) {
     killers[ply][1] = killers[ply][0];
@@ -350,13 +353,12 @@ void Strong_worker::update_quiet_stats(const Board& board, Strong_move best, con
   for (int i = 0; i < tried; ++i) {
     const Scored_move& m = list.moves[i];
     if (m.from == best.from && m.to == best.to) continue;
-    if (excluded[ply] == Strong_move{m.from, m.to}) continue;
+    if (excluded[ply] == Move{m.from, m.to}) continue;
     if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
   }
 }
 
-int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply,
-                           bool checks) {
+int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks) {
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -404,8 +406,8 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   if (checked && list.count == 0) return mated_in(ply);
   // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
   // exchange is weighed only of a capture that gets past the cheaper test.
-  score_moves(board, list, Strong_move{tt.from, tt.to}, ply, checked);
-  Strong_move best_move{0, 0};
+  score_moves(board, list, Move{tt.from, tt.to}, ply, checked);
+  Move best_move{0, 0};
   const int old_alpha = alpha;
   for (int i = 0; i < list.count; ++i) {
     pick_next(list, i);
@@ -449,8 +451,8 @@ int Strong_worker::quiesce(const Board& board, uint64_t key, int alpha, int beta
   return best;
 }
 
-int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth,
-                          int ply, bool null_allowed) {
+int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth, int ply,
+                   bool null_allowed) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
   pv_length[ply] = 0;
@@ -474,12 +476,12 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
   }
 
   // 3. The table: a deep enough bound ends a node off the principal variation at once.
-  const Strong_move excluded_move = excluded[ply];
+  const Move excluded_move = excluded[ply];
   const bool singular_test = excluded_move.from != 0;
   Tt_data tt{};
   const bool hit = !singular_test && shared->table->probe(key, &tt);
   const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
-  Strong_move tt_move = hit ? Strong_move{tt.from, tt.to} : Strong_move{0, 0};
+  Move tt_move = hit ? Move{tt.from, tt.to} : Move{0, 0};
   if (root) tt_move = root_moves[pv_index].move;
   if (!pv_node && hit && tt.depth >= depth && fifty[ply] < 90 &&
       (tt.bound == BOUND_EXACT || (tt.bound == BOUND_LOWER && tt_value >= beta) ||
@@ -549,7 +551,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
 
   const int old_alpha = alpha;
   int best = -INFINITE_VALUE;
-  Strong_move best_move{0, 0};
+  Move best_move{0, 0};
   int searched = 0;
   const bool futile_node =
       !root && !pv_node && !checked && depth <= 2 && eval + FUTILITY_MARGIN * depth <= alpha;
@@ -652,7 +654,7 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
       // The root move's value counts only where it is exact or raised alpha.
       Root_move& rm =
           *std::find_if(root_moves.begin() + pv_index, root_moves.end(), [&](const Root_move& r) {
-            return r.move == Strong_move{m.from, m.to};
+            return r.move == Move{m.from, m.to};
           });
       if (searched == 1 || value > alpha) {
         rm.value = value;
@@ -697,10 +699,10 @@ int Strong_worker::search(const Board& parent, uint64_t key, int alpha, int beta
 
 // Iterative deepening on one worker: aspiration windows around the last value, each MultiPV
 // line in turn, and the main worker's time rules between iterations.
-void Strong_worker::iterate() {
-  const Strong_limits& l = *shared->limits;
+void Worker::iterate() {
+  const Limits& l = *shared->limits;
   const int lines = std::min<int>(l.multipv, int(root_moves.size()));
-  Strong_move last_best{0, 0};
+  Move last_best{0, 0};
   int stable = 0;
   std::fill(std::begin(piece_to), std::end(piece_to), NO_PIECE_TO);
   std::fill(std::begin(static_values), std::end(static_values), int(NO_EVAL));
@@ -753,7 +755,7 @@ void Strong_worker::iterate() {
       for (int k = 0; k < lines; ++k) {
         const Root_move& rm = root_moves[size_t(k)];
         // Lines that all end early (a mate, a draw) still count as deep as the iteration.
-        const Strong_report report{
+        const Report report{
             depth,     std::max(rm.seldepth, depth), k + 1, rm.value,    total_nodes(),
             elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
         progress->line_finished(report);
@@ -788,30 +790,28 @@ void Strong_worker::iterate() {
 }  // namespace
 
 // Everything the workers of one search touch but the table, on the heap, so that helpers told
-// to stop may end after strong_search has returned (Strong_limits::leave_helpers).
-struct Strong_search_run {
-  Strong_limits limits;  // the caller's, copied: the helpers may outlive them
+// to stop may end after strong::search has returned (Limits::leave_helpers).
+struct Search_run {
+  Limits limits;  // the caller's, copied: the helpers may outlive them
   Shared shared;
   std::vector<Node_count> nodes;
-  std::vector<std::unique_ptr<Strong_worker>> workers;
+  std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::thread> helpers;  // those not yet waited for
-  ~Strong_search_run() {
+  ~Search_run() {
     shared.stop.store(true);
     for (std::thread& t : helpers) t.join();
   }
   // Hands the run to the record that waits for its helpers.
-  static void leave(Strong_helpers& to, std::unique_ptr<Strong_search_run> run) {
-    to.run_ = std::move(run);
-  }
+  static void leave(Helpers& to, std::unique_ptr<Search_run> run) { to.run_ = std::move(run); }
 };
 
-Strong_helpers::Strong_helpers() = default;
-Strong_helpers::~Strong_helpers() = default;
-void Strong_helpers::finish() { run_.reset(); }
+Helpers::Helpers() = default;
+Helpers::~Helpers() = default;
+void Helpers::finish() { run_.reset(); }
 
-Strong_result strong_search(const Board& root, const Strong_limits& limits,
-                            Transposition_table& table, Strong_progress* progress) {
-  Strong_result result{};
+Result search(const Board& root, const Limits& limits, Transposition_table& table,
+              Progress* progress) {
+  Result result{};
   // 1. The root moves (only those asked for, when some were).
   Board board = root;
   board.key = piece_key(board);
@@ -819,7 +819,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   generate_legal_moves(board, list);
   std::vector<Root_move> root_moves;
   for (int i = 0; i < list.count; ++i) {
-    const Strong_move m{list.moves[i].from, list.moves[i].to};
+    const Move m{list.moves[i].from, list.moves[i].to};
     if (!limits.search_moves.empty() &&
         std::find(limits.search_moves.begin(), limits.search_moves.end(), m) ==
             limits.search_moves.end())
@@ -838,7 +838,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
 
   // 2. The workers: the calling thread is the main one.  The last search's helpers end first.
   if (limits.leave_helpers != nullptr) limits.leave_helpers->finish();
-  auto run = std::make_unique<Strong_search_run>();
+  auto run = std::make_unique<Search_run>();
   run->limits = limits;
   Shared& shared = run->shared;
   shared.limits = &run->limits;
@@ -848,9 +848,9 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   shared.nodes = &run->nodes;
   table.new_search();
   // A worker's record, null when memory for it cannot be had.
-  auto make_worker = [&](int i) -> std::unique_ptr<Strong_worker> {
+  auto make_worker = [&](int i) -> std::unique_ptr<Worker> {
     try {
-      std::unique_ptr<Strong_worker> w(new Strong_worker());
+      std::unique_ptr<Worker> w(new Worker());
       w->id = i;
       w->shared = &shared;
       w->root_board = board;
@@ -867,7 +867,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
       return nullptr;
     }
   };
-  std::vector<std::unique_ptr<Strong_worker>>& workers = run->workers;
+  std::vector<std::unique_ptr<Worker>>& workers = run->workers;
   workers.reserve(size_t(threads));
   workers.push_back(make_worker(0));
   if (workers[0] == nullptr) {
@@ -878,7 +878,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     return result;
   }
   for (int i = 1; i < threads; ++i) {
-    std::unique_ptr<Strong_worker> w = make_worker(i);
+    std::unique_ptr<Worker> w = make_worker(i);
     if (w == nullptr) break;
     workers.push_back(std::move(w));
   }
@@ -887,7 +887,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   std::vector<std::thread>& helpers = run->helpers;
   helpers.reserve(workers.size() - 1);
   for (size_t i = 1; i < workers.size(); ++i) {
-    Strong_worker* helper = workers[i].get();
+    Worker* helper = workers[i].get();
     try {
       helpers.emplace_back([helper] { helper->iterate(); });
     } catch (const std::system_error&) {
@@ -898,7 +898,7 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
 
   // 3. The main worker searches; then the helpers are told to stop, and unless the caller lets
   // them end by themselves, waited for.
-  Strong_worker& main = *workers[0];
+  Worker& main = *workers[0];
   main.iterate();
   shared.stop.store(true);
   if (limits.leave_helpers == nullptr) {
@@ -910,15 +910,15 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
   // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
   if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
-    const Strong_report report{main.root_depth,
-                               std::max(best.seldepth, main.root_depth),
-                               1,
-                               best.value,
-                               main.total_nodes(),
-                               main.elapsed(),
-                               table.hashfull(),
-                               best.pv,
-                               best.pv_length};
+    const Report report{main.root_depth,
+                        std::max(best.seldepth, main.root_depth),
+                        1,
+                        best.value,
+                        main.total_nodes(),
+                        main.elapsed(),
+                        table.hashfull(),
+                        best.pv,
+                        best.pv_length};
     progress->line_finished(report);
   }
   result.best = best.move;
@@ -941,19 +941,19 @@ Strong_result strong_search(const Board& root, const Strong_limits& limits,
     const Root_move& rm = main.root_moves[i];
     result.lines.emplace_back(rm.move, rm.value != -INFINITE_VALUE ? rm.value : rm.previous_value);
   }
-  if (!helpers.empty()) Strong_search_run::leave(*limits.leave_helpers, std::move(run));
+  if (!helpers.empty()) Search_run::leave(*limits.leave_helpers, std::move(run));
   return result;
 }
 
-int strong_static_value(const Board& board) { return strong::evaluate(board); }
+int static_value(const Board& board) { return evaluate(board); }
 
-int strong_quiescence(const Board& board, Transposition_table& table) {
+int quiescence(const Board& board, Transposition_table& table) {
   // One worker per thread, made once: the quiescence search never updates its move statistics,
   // so it stays as it was made.  As a helper (not the main worker) it never polls the limits.
-  static const Strong_limits no_limits;
-  thread_local std::unique_ptr<Strong_worker> worker;
+  static const Limits no_limits;
+  thread_local std::unique_ptr<Worker> worker;
   if (worker == nullptr) {
-    worker = std::make_unique<Strong_worker>();
+    worker = std::make_unique<Worker>();
     worker->id = 1;
     std::fill(std::begin(worker->piece_to), std::end(worker->piece_to), NO_PIECE_TO);
   }
@@ -972,3 +972,5 @@ int strong_quiescence(const Board& board, Transposition_table& table) {
   worker->shared = nullptr;
   return value;
 }
+
+}  // namespace strong

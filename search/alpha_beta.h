@@ -1,7 +1,7 @@
 // The strong search: negamax alpha-beta with principal-variation search, aspiration windows,
 // quiescence, a transposition table shared by every thread, and iterative deepening on each
 // worker thread.  It shares the Board, the move generator and the evaluation with the console's
-// search and nothing else.  Nothing here prints: progress goes through Strong_progress.
+// search and nothing else.  Nothing here prints: progress goes through strong::Progress.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,32 +21,38 @@ constexpr int INFINITE_VALUE = 32001;            // beyond every value
 constexpr int MATE_IN_MAX_PLY = MATE - MAX_PLY;  // every mate value lies at or beyond this
 constexpr int64_t NO_STRONG_TIME_LIMIT = INT64_MAX;
 
-struct Strong_move {
+// True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
+// squares of one colour.
+bool dead_position(const Board& board);
+
+namespace strong {
+
+struct Move {
   int16_t from;  // 0 for no move
   int16_t to;
-  bool operator==(const Strong_move&) const = default;
+  bool operator==(const Move&) const = default;
 };
 
-struct Strong_search_run;  // one search's workers and threads (search/alpha_beta.cpp)
+struct Search_run;  // one search's workers and threads (search/alpha_beta.cpp)
 
-// The helpers of a search that has returned without waiting for them (Strong_limits::
+// The helpers of a search that has returned without waiting for them (Limits::
 // leave_helpers): they have been told to stop, and this record, which the caller keeps, waits
 // for them at the next search given it, at finish(), or when it ends.
-class Strong_helpers {
+class Helpers {
  public:
-  Strong_helpers();
-  ~Strong_helpers();
-  Strong_helpers(const Strong_helpers&) = delete;
-  Strong_helpers& operator=(const Strong_helpers&) = delete;
+  Helpers();
+  ~Helpers();
+  Helpers(const Helpers&) = delete;
+  Helpers& operator=(const Helpers&) = delete;
   void finish();  // waits for the helpers left, if any
 
  private:
-  friend struct Strong_search_run;
-  std::unique_ptr<Strong_search_run> run_;
+  friend struct Search_run;
+  std::unique_ptr<Search_run> run_;
 };
 
 // What the search is handed: its limits and what it needs to know of the game.
-struct Strong_limits {
+struct Limits {
   int max_depth = MAX_STRONG_DEPTH;           // last iteration
   int64_t (*clock)() = nullptr;               // milliseconds
   int64_t start = 0;                          // when the move began, on `clock`
@@ -58,17 +64,17 @@ struct Strong_limits {
   int threads = 1;                            // workers searching the same root
   int multipv = 1;                            // lines reported, best first
   int mate = 0;                               // stop at a mate in this many moves (0: never)
-  std::vector<Strong_move> search_moves;      // only these root moves (empty: every move)
-  std::vector<uint64_t> game_keys;  // position_key of the game's positions before the root,
-                                    // oldest first (those since the last capture or pawn move do)
-  int fifty_count = 0;              // half-moves since the last capture or pawn move at the root
-  Strong_helpers* leave_helpers = nullptr;  // when given, the search returns once the main
-                                            // worker ends, its helpers told to stop and left
-                                            // to end in this record
+  std::vector<Move> search_moves;             // only these root moves (empty: every move)
+  std::vector<uint64_t> game_keys;   // position_key of the game's positions before the root,
+                                     // oldest first (those since the last capture or pawn move do)
+  int fifty_count = 0;               // half-moves since the last capture or pawn move at the root
+  Helpers* leave_helpers = nullptr;  // when given, the search returns once the main
+                                     // worker ends, its helpers told to stop and left
+                                     // to end in this record
 };
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).
-struct Strong_report {
+struct Report {
   int depth;        // the iteration
   int seldepth;     // deepest ply reached
   int multipv;      // 1 for the best line
@@ -76,33 +82,33 @@ struct Strong_report {
   int64_t nodes;    // every node of every worker, quiescence included
   int64_t elapsed;  // milliseconds since the move began
   int hashfull;     // per mille
-  const Strong_move* pv;
+  const Move* pv;
   int pv_length;
 };
 
 // Progress of a search, one call per line and per root move begun (never per node).
-class Strong_progress {
+class Progress {
  public:
-  virtual void line_finished(const Strong_report&) {}
+  virtual void line_finished(const Report&) {}
   // The main worker begins root move `number` (1 first) of iteration `depth`.
-  virtual void root_move_started(int /*depth*/, Strong_move /*move*/, int /*number*/,
+  virtual void root_move_started(int /*depth*/, Move /*move*/, int /*number*/,
                                  int64_t /*elapsed*/) {}
 
  protected:
-  ~Strong_progress() = default;
+  ~Progress() = default;
 };
 
-struct Strong_result {
-  Strong_move best;    // from 0 when the side to move has no legal move
-  Strong_move ponder;  // the expected reply, from 0 when none
-  int value;           // the best line's value
-  int depth;           // the last iteration finished
+struct Result {
+  Move best;    // from 0 when the side to move has no legal move
+  Move ponder;  // the expected reply, from 0 when none
+  int value;    // the best line's value
+  int depth;    // the last iteration finished
   int seldepth;
   int64_t nodes;
   int64_t elapsed;
-  std::vector<Strong_move> pv;  // the best line, best move first
+  std::vector<Move> pv;  // the best line, best move first
   // The first move and value of each MultiPV line of the last finished iteration, best first.
-  std::vector<std::pair<Strong_move, int>> lines;
+  std::vector<std::pair<Move, int>> lines;
   // The workers that searched, the calling thread's included: fewer than asked when the system
   // could not give a thread or the memory for each, 0 when not even the calling thread's worker
   // could be made (best is then the first legal move, unsearched).
@@ -112,16 +118,14 @@ struct Strong_result {
 // Searches the position (copied; the caller's Board is left as it is) with the table shared by
 // every worker.  With threads 1 the same input gives the same result whenever the limits stop
 // it at the same node.
-Strong_result strong_search(const Board& root, const Strong_limits& limits,
-                            Transposition_table& table, Strong_progress* progress);
-
-// True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
-// squares of one colour.
-bool dead_position(const Board& board);
+Result search(const Board& root, const Limits& limits, Transposition_table& table,
+              Progress* progress);
 
 // The static value the strong search gives the position, from the side to move's view.
-int strong_static_value(const Board& board);
+int static_value(const Board& board);
 // The strong search's quiescence value of the position with the widest window, from the side to
 // move's view (the quiet checks of the search's horizon included).  It reads and writes `table`:
 // give it a table of its own, as the main search's deeper entries would stand in for it.
-int strong_quiescence(const Board& board, Transposition_table& table);
+int quiescence(const Board& board, Transposition_table& table);
+
+}  // namespace strong

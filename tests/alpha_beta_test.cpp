@@ -29,7 +29,7 @@ int64_t steady_ms() {
 std::string square_name(int square) {
   return {char('a' + file_table[square] - 1), char('0' + rank_table[square])};
 }
-std::string move_name(Strong_move m) { return square_name(m.from) + square_name(m.to); }
+std::string move_name(strong::Move m) { return square_name(m.from) + square_name(m.to); }
 
 Board board_of(const std::string& fen) {
   Board board;
@@ -37,23 +37,23 @@ Board board_of(const std::string& fen) {
   return board;
 }
 
-Strong_limits depth_limits(int depth) {
-  Strong_limits limits;
+strong::Limits depth_limits(int depth) {
+  strong::Limits limits;
   limits.max_depth = depth;
   limits.clock = steady_ms;
   limits.start = steady_ms();
   return limits;
 }
 
-Strong_result search_fen(const std::string& fen, Strong_limits limits, size_t megabytes = 16) {
+strong::Result search_fen(const std::string& fen, strong::Limits limits, size_t megabytes = 16) {
   Transposition_table table;
   EXPECT_TRUE(table.resize(megabytes));
-  return strong_search(board_of(fen), limits, table, nullptr);
+  return strong::search(board_of(fen), limits, table, nullptr);
 }
 
 // True when every move of the line is legal in turn from the position.
-bool replays(Board board, const std::vector<Strong_move>& line) {
-  for (const Strong_move& m : line) {
+bool replays(Board board, const std::vector<strong::Move>& line) {
+  for (const strong::Move& m : line) {
     Move_array moves;
     generate_legal_moves(board, moves);
     bool found = false;
@@ -81,7 +81,7 @@ TEST(StrongSearch, MatesCarryTheirExactDistance) {
       {"2rr3k/pp3pp1/1nnqbNQp/3pN3/2pP4/2P5/PPB4P/R4RK1 b - - 0 1", -2, ""},
   };
   for (const Case& c : cases) {
-    const Strong_result result = search_fen(c.fen, depth_limits(8));
+    const strong::Result result = search_fen(c.fen, depth_limits(8));
     const int expected = c.plies > 0 ? MATE - c.plies : -MATE - c.plies;
     EXPECT_EQ(result.value, expected) << c.fen;
     if (*c.first_move != '\0') {
@@ -114,7 +114,7 @@ TEST(StrongSearch, SolvesTacticalPositionsAtAFixedDepth) {
       {"r1bqk2r/ppp1nppp/4p3/n5N1/2BPp3/P1P5/2P2PPP/R1BQK2R w KQkq - 0 1", "g5f7"},
   };
   for (const Case& c : cases) {
-    const Strong_result result = search_fen(c.fen, depth_limits(8));
+    const strong::Result result = search_fen(c.fen, depth_limits(8));
     EXPECT_EQ(move_name(result.best), c.best) << c.fen;
     EXPECT_EQ(result.depth, 8) << c.fen;
     ASSERT_FALSE(result.pv.empty()) << c.fen;
@@ -129,16 +129,16 @@ TEST(StrongSearch, RepetitionFiftyMovesAndBareMaterialScoreZero) {
   // Bare kings and a lone minor piece are dead, whatever the depth.
   for (const char* fen : {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", "8/8/4k3/8/8/3KN3/8/8 w - - 0 1",
                           "8/8/4k3/8/2b5/3KB3/8/8 w - - 0 1"}) {
-    const Strong_result result = search_fen(fen, depth_limits(6));
+    const strong::Result result = search_fen(fen, depth_limits(6));
     EXPECT_EQ(result.value, 0) << fen;
     EXPECT_NE(result.best.from, 0) << fen;
   }
   // The fifty-move count at 99: every move of White that is not a capture or pawn move draws.
   // White's king and queen against a king: the quiet moves all draw, and no capture exists.
   {
-    Strong_limits limits = depth_limits(4);
+    strong::Limits limits = depth_limits(4);
     limits.fifty_count = 99;
-    const Strong_result result = search_fen("7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", limits);
+    const strong::Result result = search_fen("7k/8/8/8/8/8/8/1Q2K3 w - - 0 1", limits);
     EXPECT_EQ(result.value, 0);
   }
   // The same with a count of 0 is a win.
@@ -150,7 +150,7 @@ TEST(StrongSearch, RepetitionFiftyMovesAndBareMaterialScoreZero) {
     const char* fen = "7k/8/8/8/8/8/8/1Q2K3 w - - 0 1";
     Board after = board_of(fen);
     make_move(after, Move_elem{B1, make_square(3, 2), 0, nullptr, nullptr});
-    Strong_limits limits = depth_limits(3);
+    strong::Limits limits = depth_limits(3);
     limits.search_moves = {{B1, make_square(3, 2)}};
     limits.game_keys = {position_key(after), 1, 2};
     limits.fifty_count = 3;
@@ -183,15 +183,15 @@ TEST(StrongSearch, DeadPositions) {
 // ---- One thread: the same search twice gives the same move, value, line and node count.
 TEST(StrongSearch, OneThreadRepeatsItself) {
   const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
-  const Strong_result first = search_fen(fen, depth_limits(9));
-  const Strong_result second = search_fen(fen, depth_limits(9));
+  const strong::Result first = search_fen(fen, depth_limits(9));
+  const strong::Result second = search_fen(fen, depth_limits(9));
   EXPECT_EQ(first.best, second.best);
   EXPECT_EQ(first.value, second.value);
   EXPECT_EQ(first.nodes, second.nodes);
   EXPECT_EQ(first.pv, second.pv);
-  Strong_limits nodes = depth_limits(MAX_STRONG_DEPTH);
+  strong::Limits nodes = depth_limits(MAX_STRONG_DEPTH);
   nodes.node_limit = 20000;
-  const Strong_result limited = search_fen(fen, nodes);
+  const strong::Result limited = search_fen(fen, nodes);
   EXPECT_NE(limited.best.from, 0);
   EXPECT_TRUE(replays(board_of(fen), {limited.best}));
 }
@@ -204,24 +204,24 @@ TEST(StrongSearch, FourThreadsGiveALegalMoveWithinTheLimit) {
       "8/p7/1ppk1n2/5ppp/P1PP4/2P1K1P1/5N1P/8 b - - 0 1",
   };
   for (const char* fen : fens) {
-    Strong_limits limits = depth_limits(MAX_STRONG_DEPTH);
+    strong::Limits limits = depth_limits(MAX_STRONG_DEPTH);
     limits.threads = 4;
     limits.hard_limit = 300;
-    const Strong_result result = search_fen(fen, limits, 32);
+    const strong::Result result = search_fen(fen, limits, 32);
     EXPECT_TRUE(replays(board_of(fen), result.pv)) << fen;
     EXPECT_FALSE(result.pv.empty()) << fen;
     EXPECT_GE(result.depth, 1) << fen;
   }
   // The outside stop ends a search without a limit of its own.
   std::atomic<bool> stop{false};
-  Strong_limits limits = depth_limits(MAX_STRONG_DEPTH);
+  strong::Limits limits = depth_limits(MAX_STRONG_DEPTH);
   limits.threads = 4;
   limits.stop = &stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop.store(true);
   });
-  const Strong_result result = search_fen(fens[0], limits);
+  const strong::Result result = search_fen(fens[0], limits);
   stopper.join();
   EXPECT_TRUE(replays(board_of(fens[0]), result.pv));
 }

@@ -85,11 +85,11 @@ TEST(DatagenQuiet, QuiescenceValue) {
   ASSERT_TRUE(read_fen("4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", quiet));
   ASSERT_TRUE(read_fen("4k3/8/8/3q4/8/8/8/3RK3 w - - 0 1", queen));
   ASSERT_TRUE(read_fen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", mated));
-  EXPECT_EQ(strong_quiescence(quiet, table), strong_static_value(quiet));
-  EXPECT_GE(strong_quiescence(queen, table), strong_static_value(queen) + 800);
-  EXPECT_EQ(strong_quiescence(mated, table), -MATE);
+  EXPECT_EQ(strong::quiescence(quiet, table), strong::static_value(quiet));
+  EXPECT_GE(strong::quiescence(queen, table), strong::static_value(queen) + 800);
+  EXPECT_EQ(strong::quiescence(mated, table), -MATE);
   table.clear();
-  EXPECT_EQ(strong_quiescence(queen, table), strong_quiescence(queen, table));
+  EXPECT_EQ(strong::quiescence(queen, table), strong::quiescence(queen, table));
 }
 
 // Games played in the test's process, each ending checked against its final position from
@@ -241,7 +241,7 @@ TEST_F(DatagenTool, DataReadsBackWhole) {
       EXPECT_GE(plies, 6) << write_fen(d.board);
       EXPECT_LE(plies, DATAGEN_MAX_PLIES);
       EXPECT_FALSE(in_check(d.board)) << write_fen(d.board);
-      EXPECT_EQ(strong_static_value(d.board), strong_quiescence(d.board, table))
+      EXPECT_EQ(strong::static_value(d.board), strong::quiescence(d.board, table))
           << write_fen(d.board);
       table.clear();
       Move_array moves;

@@ -230,13 +230,13 @@ int moves_to_mate(const std::string& fen, int64_t nodes) {
     generate_legal_moves(board, moves);
     if (moves.count == 0) return in_check(board) ? (ply + 1) / 2 : -1;
     if (quiet >= 100) return -1;
-    Strong_limits limits;
+    strong::Limits limits;
     limits.clock = steady_ms;
     limits.start = steady_ms();
     limits.node_limit = nodes;
     limits.game_keys = keys;
     limits.fifty_count = quiet;
-    const Strong_result result = strong_search(board, limits, table, nullptr);
+    const strong::Result result = strong::search(board, limits, table, nullptr);
     keys.push_back(position_key(board));
     const bool capture = board.squares[result.best.to] != EMPTY;
     make_move(board, Move_elem{result.best.from, result.best.to, 0, nullptr, nullptr});

@@ -163,7 +163,7 @@ bool datagen_quiet(const Board& board, int16_t best_from, int16_t best_to,
   if (in_check(board) || best_from == 0 || is_tactical(board, best_from, best_to)) return false;
   // An empty table, so that the value is that of the position alone, whatever came before.
   table.clear();
-  return strong_static_value(board) == strong_quiescence(board, table);
+  return strong::static_value(board) == strong::quiescence(board, table);
 }
 
 bool Datagen_player::play(uint64_t seed, const std::atomic<bool>* stop, Datagen_game* out) {
@@ -188,7 +188,7 @@ bool Datagen_player::play(uint64_t seed, const std::atomic<bool>* stop, Datagen_
       out->result = 1;
       break;
     }
-    Strong_limits limits;
+    strong::Limits limits;
     limits.clock = milliseconds;
     limits.start = milliseconds();
     limits.node_limit = settings_.nodes;
@@ -197,7 +197,7 @@ bool Datagen_player::play(uint64_t seed, const std::atomic<bool>* stop, Datagen_
     const size_t first = game.keys.size() - 1 - std::min(size_t(game.fifty), game.keys.size() - 1);
     limits.game_keys.assign(game.keys.begin() + std::ptrdiff_t(first), game.keys.end() - 1);
     limits.fifty_count = game.fifty;
-    const Strong_result result = strong_search(game.board, limits, table_, nullptr);
+    const strong::Result result = strong::search(game.board, limits, table_, nullptr);
     if (stop != nullptr && stop->load()) return false;
 
     const int white = game.board.side_to_move == WHITE ? result.value : -result.value;

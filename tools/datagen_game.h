@@ -78,7 +78,7 @@ class Datagen_player {
 
 // True when the position is quiet for the data: not in check, the best move neither a capture nor
 // a promotion, and the static value the quiescence search's value.  `table` is emptied and then
-// used by the quiescence search (see strong_quiescence).
+// used by the quiescence search (see strong::quiescence).
 bool datagen_quiet(const Board& board, int16_t best_from, int16_t best_to,
                    Transposition_table& table);
 

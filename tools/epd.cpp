@@ -199,12 +199,12 @@ int main(int argc, char** argv) {
     if (strong) {
       // A fresh table for every record, so that each is searched as on its own.
       strong_table.clear();
-      Strong_limits limits;
+      strong::Limits limits;
       limits.max_depth = depth;
       limits.clock = milliseconds;
       limits.start = milliseconds();
       limits.hard_limit = time_limit;
-      const Strong_result result = strong_search(board, limits, strong_table, nullptr);
+      const strong::Result result = strong::search(board, limits, strong_table, nullptr);
       ++searched;
       const bool ok = epd_solved(record, result.best.from, result.best.to);
       if (ok) ++solved;

@@ -57,11 +57,11 @@ int64_t classic_bench_search(Board& board, Hash_table& table) {
 int64_t strong_bench_search(Board& board, Hash_table&) {
   Transposition_table table;
   if (!table.resize(16)) return 0;
-  Strong_limits limits;
+  strong::Limits limits;
   limits.max_depth = STRONG_BENCH_DEPTH;
   limits.clock = bench_clock;
   limits.start = bench_clock();
-  return strong_search(board, limits, table, nullptr).nodes;
+  return strong::search(board, limits, table, nullptr).nodes;
 }
 
 // The classic search runs on a table of the console's size of its own, whatever the engine's

@@ -541,11 +541,11 @@ Move_elem* kept_root_moves(const Board& game_board, Move_elem* root,
 // The `info` lines of the strong search.  Their `time` and `nps` count on the real clock from
 // the go line, as the classic search's do (a pondering search's limits see a clock held still
 // until ponderhit).
-class Strong_uci_progress final : public Strong_progress {
+class Strong_uci_progress final : public strong::Progress {
  public:
   Strong_uci_progress(const Board& game_board, int64_t start)
       : game_board_(game_board), start_(start) {}
-  void line_finished(const Strong_report& report) override {
+  void line_finished(const strong::Report& report) override {
     std::string line = "info depth " + std::to_string(report.depth) + " seldepth " +
                        std::to_string(report.seldepth) + " multipv " +
                        std::to_string(report.multipv) + score_text(report.value);
@@ -561,7 +561,7 @@ class Strong_uci_progress final : public Strong_progress {
     }
     send(line);
   }
-  void root_move_started(int depth, Strong_move move, int number, int64_t elapsed) override {
+  void root_move_started(int depth, strong::Move move, int number, int64_t elapsed) override {
     if (elapsed < 1000) return;
     send("info depth " + std::to_string(depth) + " currmove " +
          uci_move_text(game_board_, move.from, move.to) + " currmovenumber " +
@@ -615,7 +615,7 @@ std::string strong_move(Program& program, const Search_request& search) {
     info_string("book move");
     return text;
   }
-  Strong_limits limits;
+  strong::Limits limits;
   limits.max_depth = request.limits.max_depth;
   limits.clock = request.limits.clock;
   limits.start = request.limits.start;
@@ -644,8 +644,8 @@ std::string strong_move(Program& program, const Search_request& search) {
     free_root_list(kept);
   }
   Strong_uci_progress progress(program.game_board, search.start);
-  const Strong_result result =
-      strong_search(program.game_board, limits, program.strong_table, &progress);
+  const strong::Result result =
+      strong::search(program.game_board, limits, program.strong_table, &progress);
   if (result.threads == 0)
     info_string("no memory for the search; the first legal move is played");
   else
