@@ -444,8 +444,14 @@ schedule:
 files:
   The state file, rewritten after every iteration, holds the settings, the values and every
   iteration played; --resume goes on from it (an interrupted match is played again).  At the
-  end the values, rounded, are written into the default column of the rows (nothing else in
-  the file changes); --write does the same from the state file at any time.
+  end the values, rounded, are written into the default column of the rows, and the changes
+  printed; nothing else in the file changes but the blanks before the list's backslashes,
+  which stay aligned one blank after its longest line, as clang-format lays it out.  --write
+  does the same from the state file at any time.
+
+exit status:
+  0 when done, 1 for a fault (the table, the engine, a match; one line on standard error),
+  2 for bad arguments, 130 when interrupted (SIGINT, SIGTERM; the match is stopped cleanly).
 
 example:
   cmake -S . -B build-tune -DCMAKE_BUILD_TYPE=Release -DKESTRAN_TUNE=ON
@@ -459,8 +465,10 @@ def argument_parser():
         prog="spsa.py", allow_abbrev=False, epilog=EPILOG,
         formatter_class=argparse.RawDescriptionHelpFormatter,
         description="Tune the strong search's parameter table by SPSA, in mini-matches of the "
-        "engine (built with -DKESTRAN_TUNE=ON) against itself through kestran-match, and write "
-        "the values found into the table's defaults.")
+        "engine\n(built with -DKESTRAN_TUNE=ON) against itself through kestran-match, and "
+        "write the values\nfound into the table's defaults.  Each iteration prints a line: "
+        "the iteration, the games\nplayed so far, side A's wins, losses and draws, and every "
+        "value.")
     parser.add_argument("engine", nargs="?", metavar="ENGINE",
                         help="the engine's command, one word as kestran-match takes it")
     parser.add_argument("--parameters", metavar="FILE",
