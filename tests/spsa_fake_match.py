@@ -6,13 +6,14 @@
       and `uciok`, and ends at `quit`.
   spsa_fake_match.py match --optimum NAME=VALUE/WIDTH,... [--fail HOW] [--count FILE --after N]
                            KESTRAN-MATCH-ARGUMENTS...
-      plays no game: it prints a score line, drawn at random from the seed and the options (the
-      same ones give the same line), whose expected result favours the side whose parameters lie nearer
-      the optimum (a side's strength falls by 12 Elo per WIDTH squared off it).  --fail makes
-      it fail: `status` (exit 1 after a line), `garbage` (a last line that is no score line),
-      `signal` (killed by SIGKILL), `short` (fewer games than asked), `hang` (waits for
-      SIGINT, then exits with status 130 as kestran-match does when interrupted); with --count FILE and
-      --after N it fails only once N matches have been played, counting them in FILE.
+      plays no game: it prints a score line, drawn at random from the seed and the options
+      (the same ones give the same line), whose expected result favours the side whose
+      parameters lie nearer the optimum (a side's strength falls by 12 Elo per WIDTH squared
+      off it).  --fail makes it fail: `status` (exit 1 after a line), `garbage` (a last line
+      that is no score line), `signal` (killed by SIGKILL), `short` (fewer games than asked),
+      `hang` (waits for SIGINT, then exits with status 130 as kestran-match does when
+      interrupted); with --count FILE and --after N it fails only once N matches have been
+      played, counting them in FILE.
 """
 
 import argparse
@@ -24,8 +25,9 @@ import sys
 
 
 def engine(arguments):
-    rows = re.findall(r"^\s*X\((\w+), (-?\d+), (-?\d+), (-?\d+)\)", open(arguments.table).read(),
-                      re.MULTILINE)
+    with open(arguments.table) as table:
+        rows = re.findall(r"^\s*X\((\w+), (-?\d+), (-?\d+), (-?\d+)\)", table.read(),
+                          re.MULTILINE)
     for line in sys.stdin:
         command = line.strip()
         if command == "uci":
@@ -69,7 +71,10 @@ def match(arguments, rest):
     if fail == "hang":
         signal.signal(signal.SIGINT, lambda *_: sys.exit(130))
     if fail and arguments.count:
-        played = int(open(arguments.count).read()) if os.path.exists(arguments.count) else 0
+        played = 0
+        if os.path.exists(arguments.count):
+            with open(arguments.count) as count:
+                played = int(count.read())
         with open(arguments.count, "w") as file:
             file.write(str(played + 1))
         if played < arguments.after:
