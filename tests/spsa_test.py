@@ -21,6 +21,8 @@ SCRIPT = os.path.join(REPOSITORY, "tools", "spsa.py")
 FAKE = os.path.join(TESTS, "spsa_fake_match.py")
 TABLE = os.path.join(TESTS, "data", "spsa_parameters.h")
 
+# The script as a module, for its table functions, leaving no bytecode in the source tree.
+sys.dont_write_bytecode = True
 specification = importlib.util.spec_from_file_location("spsa", SCRIPT)
 spsa = importlib.util.module_from_spec(specification)
 specification.loader.exec_module(spsa)
