@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -26,6 +25,7 @@
 #include "eval/strong_eval.h"
 #include "game/clock.h"
 #include "game/computer_turn.h"
+#include "game/engine_turn.h"
 #include "game/program.h"
 #include "library/library_location.h"
 #include "library/opening_library.h"
@@ -68,8 +68,6 @@ constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from ev
 constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
 constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
 constexpr int64_t MAX_MULTI_PV = 16;           // the most lines MultiPV offers
-constexpr int64_t MIN_ELO = 1400;  // UCI_Elo's range: the strengths that games have measured
-constexpr int64_t MAX_ELO = 1900;
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
@@ -531,95 +529,61 @@ void report_threads(Uci_session& session, int ran, int asked) {
                            " search threads could be started");
 }
 
-// Limited strength: the strong search on a budget of nodes, four lines, and a random choice
-// among those within a margin of the best.  A level from 0 (the weakest) to 800 sets both: the
-// budget doubles with every 100 (a thousand nodes at 0) and the margin narrows from 200
-// centipawns to none.  Games against an engine at a set strength placed level 200 at about 1520
-// and level 800 at about 1910, so the Elo asked for picks the level on that line.
-struct Weakening {
-  int64_t nodes;   // the budget of one move
-  int32_t margin;  // centipawns below the best line that a line may be to be played
-};
-Weakening weakening_for(int64_t elo) {
-  const int64_t level = (elo - MIN_ELO) * 8 / 5;  // 0 at MIN_ELO, 800 at MAX_ELO
-  return {int64_t(1000.0 * std::pow(2.0, double(level) / 100.0)), int32_t((800 - level) / 4)};
+// The move in UCI text, with " ponder Y" when a reply is expected.
+std::string move_text(const Board& game_board, int16_t from, int16_t to, int16_t reply_from,
+                      int16_t reply_to) {
+  std::string text = uci_move_text(game_board, from, to);
+  if (reply_from != 0) {
+    Board after = game_board;
+    make_move(after, Move_elem{from, to, 0, nullptr, nullptr});
+    text += " ponder " + uci_move_text(after, reply_from, reply_to);
+  }
+  return text;
 }
-constexpr int WEAKENED_LINES = 4;
 
 // The strong search's move: the library first, then the search; "0000" with no legal move.
 // The expected reply follows as " ponder Y" when the line has one.
 std::string strong_move(Uci_session& session, const Search_request& search) {
   Program& program = session.program;
   const Uci_options& options = session.options;
-  const Turn_request& request = search.turn;
-  Move_elem* chosen = nullptr;
-  if (request.library != nullptr && lookup_library(*request.library, program.game_board, &chosen) &&
-      chosen != nullptr) {
-    const std::string text = uci_move_text(program.game_board, chosen->from, chosen->to);
-    free_move(chosen);
-    info_string(session, "book move");
-    return text;
-  }
-  strong::Limits limits;
-  limits.max_depth = request.limits.max_depth;
-  limits.clock = request.limits.clock;
-  limits.start = request.limits.start;
-  limits.optimum = request.limits.limit;
-  limits.hard_limit = strong_hard_limit(request.limits);
-  limits.node_limit = request.limits.node_limit;
-  limits.stop = request.limits.stop;
-  limits.threads = request.limits.threads;
-  limits.game_keys = program.history.position_keys;
-  limits.fifty_count = program.history.fifty_move_count;
-  limits.multipv = int(options.multi_pv);
-  limits.mate = search.mate;
-  limits.leave_helpers = &program.strong_helpers;  // waited for once bestmove is out
-  const Weakening weakening = weakening_for(options.elo);
-  if (options.limit_strength) {
-    limits.node_limit = std::min(limits.node_limit, weakening.nodes);
-    limits.multipv = std::max(limits.multipv, WEAKENED_LINES);
-  }
+  Strong_turn_request request;
+  request.library = search.turn.library;
+  request.limits = search.turn.limits;
+  request.multipv = int(options.multi_pv);
+  request.mate = search.mate;
+  request.limit_strength = options.limit_strength;
+  request.elo = options.elo;
   if (!search.root_moves.empty()) {
     // The listed moves that are legal here (each one that is not reported), as the classic
-    // search keeps them.
+    // search keeps them.  (The library is not asked with a list.)
     Move_elem* kept = computer_candidates(program.game_board);
     if (kept != nullptr)
       kept = kept_root_moves(session, program.game_board, kept, search.root_moves);
     for (const Move_elem* m = kept; m != nullptr; m = m->next)
-      limits.search_moves.push_back({m->from, m->to});
+      request.search_moves.push_back({m->from, m->to});
     free_root_list(kept);
   }
   Strong_uci_progress progress(session, program.game_board, search.start);
-  const strong::Result result =
-      strong::search(program.game_board, limits, program.strong_table, &progress);
-  if (result.threads == 0)
+  const Strong_turn turn = play_strong_turn(program, request, &progress);
+  if (turn.from_library) {
+    info_string(session, "book move");
+    return uci_move_text(program.game_board, turn.move.from, turn.move.to);
+  }
+  if (turn.threads == 0)
     info_string(session, "no memory for the search; the first legal move is played");
   else
-    report_threads(session, result.threads, limits.threads);
-  if (result.best.from == 0) return "0000";
-  if (options.limit_strength && weakening.margin > 0 && result.lines.size() > 1) {
-    // One of the lines near the best, drawn at random; its line is the last one reported.
-    size_t near = 1;
-    while (near < result.lines.size() &&
-           result.lines[near].second >= result.lines[0].second - weakening.margin &&
-           std::abs(result.lines[near].second) < MATE_IN_MAX_PLY)
-      ++near;
-    const auto& [move, value] = result.lines[size_t(random_number()) % near];
-    if (!(move == result.best)) {
-      const std::string text = uci_move_text(program.game_board, move.from, move.to);
-      session.send("info depth " + std::to_string(result.depth) + " score cp " +
-                   std::to_string(value) + " nodes " + std::to_string(result.nodes) + " pv " +
-                   text);
-      return text;
-    }
+    report_threads(session, turn.threads, turn.threads_asked);
+  if (turn.move.from == 0) return "0000";
+  if (turn.weakened) {
+    // A line near the best, drawn at limited strength: its line is the last one reported.
+    const std::string text = uci_move_text(program.game_board, turn.move.from, turn.move.to);
+    session.send("info depth " + std::to_string(turn.depth) + " score cp " +
+                 std::to_string(turn.value) + " nodes " + std::to_string(turn.nodes) + " pv " +
+                 text);
+    return text;
   }
-  std::string text = uci_move_text(program.game_board, result.best.from, result.best.to);
-  if (result.ponder.from != 0) {
-    Board after = program.game_board;
-    make_move(after, Move_elem{result.best.from, result.best.to, 0, nullptr, nullptr});
-    text += " ponder " + uci_move_text(after, result.ponder.from, result.ponder.to);
-  }
-  return text;
+  return move_text(program.game_board, turn.move.from, turn.move.to, turn.ponder.from,
+                   turn.ponder.to);
 }
 
 // The move chosen for the request in UCI text, with " ponder Y" when the search expects a reply
@@ -627,27 +591,15 @@ std::string strong_move(Uci_session& session, const Search_request& search) {
 std::string chosen_move(Uci_session& session, const Search_request& request) {
   if (session.options.search == STRONG_SEARCH) return strong_move(session, request);
   Program& program = session.program;
-  std::string best = "0000";
   Move_elem* root = computer_candidates(program.game_board);
-  if (root != nullptr) {
-    if (!request.root_moves.empty())
-      root = kept_root_moves(session, program.game_board, root, request.root_moves);
-    // The table and killers start empty, as for every move of the console's computer.
-    program.hash_table->clear_hash_table();
-    Uci_progress progress(session, program.game_board, *program.hash_table, request.start);
-    Turn_request turn = request.turn;
-    turn.table = program.hash_table.get();
-    const Turn_result result = choose_computer_move(program.game_board, root, turn, &progress);
-    progress.move_chosen(result);
-    report_threads(session, result.workers_short, turn.limits.threads);
-    best = uci_move_text(program.game_board, result.from, result.to);
-    if (result.reply_from != 0) {
-      Board after = program.game_board;
-      make_move(after, Move_elem{result.from, result.to, 0, nullptr, nullptr});
-      best += " ponder " + uci_move_text(after, result.reply_from, result.reply_to);
-    }
-  }
-  return best;
+  if (root == nullptr) return "0000";
+  if (!request.root_moves.empty())
+    root = kept_root_moves(session, program.game_board, root, request.root_moves);
+  Uci_progress progress(session, program.game_board, *program.hash_table, request.start);
+  const Turn_result result = play_classic_turn(program, root, request.turn, &progress);
+  progress.move_chosen(result);
+  report_threads(session, result.workers_short, request.turn.limits.threads);
+  return move_text(program.game_board, result.from, result.to, result.reply_from, result.reply_to);
 }
 
 // The thread's work: the choice and `bestmove` (after `stop` under infinite, after `ponderhit`
