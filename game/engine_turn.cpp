@@ -1,5 +1,5 @@
-// The engine's move for a GUI's search: the strong search's turn with its weakening, and the
-// classic search's on an empty table.
+// The engine's searches for a GUI: their tables, the strong search's turn with its weakening, and
+// the classic search's on an empty table.
 #include "game/engine_turn.h"
 
 #include <algorithm>
@@ -11,6 +11,29 @@
 #include "library/opening_library.h"
 #include "movegen/move_list.h"
 #include "search/hash_table.h"
+#include "search/transposition.h"
+
+int32_t classic_table_entries(int64_t megabytes, int64_t threads) {
+  return int32_t(std::max<int64_t>(
+      1, int64_t(HASH_ENTRIES) * megabytes / CONSOLE_TABLE_MB / std::max<int64_t>(1, threads)));
+}
+
+bool resize_engine_tables(Program& program, bool strong, int64_t megabytes, int64_t threads) {
+  if (strong) {
+    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
+    return program.strong_table.resize(size_t(megabytes));
+  }
+  const int32_t entries = classic_table_entries(megabytes, threads);
+  if (program.hash_table->entry_count == entries) return make_worker_tables(int(threads), entries);
+  Hash_table* table = try_new_hash_table(entries);
+  if (table == nullptr) return false;
+  if (!make_worker_tables(int(threads), entries)) {
+    delete table;
+    return false;
+  }
+  program.hash_table.reset(table);
+  return true;
+}
 
 Weakening weakening_for(int64_t elo) {
   const int64_t level = (elo - MIN_ELO) * 8 / 5;  // 0 at MIN_ELO, 800 at MAX_ELO

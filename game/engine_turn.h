@@ -1,7 +1,8 @@
-// The engine's move for a search a GUI asks for: under the strong search the library first, then
-// the search under the game's limits and the move to play from its result, weakened at a set
-// strength; under the classic search the console computer's choice on an empty table.  Nothing
-// here prints: the front-end reports what the result holds.
+// The engine's searches for a GUI: their tables sized in megabytes, and the move for a search the
+// GUI asks for: under the strong search the library first, then the search under the game's
+// limits and the move to play from its result, weakened at a set strength; under the classic
+// search the console computer's choice on an empty table.  Nothing here prints: the front-end
+// reports what the results hold.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,23 @@
 #include "search/deepen.h"
 
 struct Opening_library;
+
+// ---- The tables.
+
+// The megabytes that stand for the console's table of HASH_ENTRIES entries: a classic table of
+// M megabytes holds M / CONSOLE_TABLE_MB times as many.
+constexpr int64_t CONSOLE_TABLE_MB = 6;
+
+// Entries of each of `threads` classic workers' tables that share `megabytes` between them; one
+// worker has them all.
+int32_t classic_table_entries(int64_t megabytes, int64_t threads);
+// The tables of the search in use at `megabytes` for `threads` workers: the strong search's one
+// shared table, or the classic search's table and one for each further worker, sharing the
+// megabytes between them.  Made now, so that no search spends its time on them; memory that
+// cannot be had leaves the tables as they were: false.
+bool resize_engine_tables(Program& program, bool strong, int64_t megabytes, int64_t threads);
+
+// ---- The strong search's move.
 
 // The strengths a weakened engine plays at, in Elo: those that games against an engine at a set
 // strength have backed.
@@ -61,6 +79,8 @@ struct Strong_turn {
 // random generator.  The search leaves its helpers to end in program.strong_helpers.
 Strong_turn play_strong_turn(Program& program, const Strong_turn_request& request,
                              strong::Progress* progress);
+
+// ---- The classic search's move.
 
 // The classic search's move among the candidates (consumed): the console computer's choice on
 // the classic table emptied first, as for each of the console's moves.

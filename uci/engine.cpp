@@ -62,12 +62,12 @@ void info_string(Uci_session& session, const std::string& text) {
 
 // ---- The options.
 
-constexpr int64_t DEFAULT_HASH_MB = 6;         // megabytes of the console's table (100000 entries)
-constexpr int64_t MAX_HASH_MB = 1024;          // the largest table offered
-constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;  // milliseconds kept back from every clock
-constexpr int64_t MAX_MOVE_OVERHEAD = 5000;    // the most that can be kept back
-constexpr int64_t MAX_SEED = 2147483647;       // the largest seed
-constexpr int64_t MAX_MULTI_PV = 16;           // the most lines MultiPV offers
+constexpr int64_t DEFAULT_HASH_MB = CONSOLE_TABLE_MB;  // the console's table
+constexpr int64_t MAX_HASH_MB = 1024;                  // the largest table offered
+constexpr int64_t DEFAULT_MOVE_OVERHEAD = 50;          // milliseconds kept back from every clock
+constexpr int64_t MAX_MOVE_OVERHEAD = 5000;            // the most that can be kept back
+constexpr int64_t MAX_SEED = 2147483647;               // the largest seed
+constexpr int64_t MAX_MULTI_PV = 16;                   // the most lines MultiPV offers
 
 constexpr const char* DEFAULT_BOOK_FILE = "openlibr.bok";  // BookFile unless set
 
@@ -78,34 +78,6 @@ constexpr int64_t CLASSIC_SEARCH = 1;  // and the classic one
 int64_t max_threads() {
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : int64_t(count);
-}
-
-// Entries of each of `threads` classic workers' tables that share `megabytes` between them (the
-// console's 100000 entries per DEFAULT_HASH_MB); one worker has them all.
-int32_t hash_entries(int64_t megabytes, int64_t threads) {
-  return int32_t(std::max<int64_t>(
-      1, int64_t(HASH_ENTRIES) * megabytes / DEFAULT_HASH_MB / std::max<int64_t>(1, threads)));
-}
-
-// The tables of the search in use at `megabytes` for `threads` workers: the strong search's one
-// shared table, or the classic search's table and one for each further worker, sharing the
-// megabytes between them.  Made now, so that no search spends its time on them; memory that
-// cannot be had leaves the tables as they were: false.
-bool resize_tables(Program& program, bool strong, int64_t megabytes, int64_t threads) {
-  if (strong) {
-    if (program.strong_table.megabytes() == size_t(megabytes)) return true;
-    return program.strong_table.resize(size_t(megabytes));
-  }
-  const int32_t entries = hash_entries(megabytes, threads);
-  if (program.hash_table->entry_count == entries) return make_worker_tables(int(threads), entries);
-  Hash_table* table = try_new_hash_table(entries);
-  if (table == nullptr) return false;
-  if (!make_worker_tables(int(threads), entries)) {
-    delete table;
-    return false;
-  }
-  program.hash_table.reset(table);
-  return true;
 }
 
 // The seed of the random choices: `seed`, or the clock when it is 0.
@@ -135,8 +107,8 @@ bool seed_set(Uci_session&, const Option_value& value) {
 bool hash_set(Uci_session& session, const Option_value& value) {
   const Uci_options& options = session.options;
   if (value.number == options.hash_mb) return true;
-  if (!resize_tables(session.program, options.search == STRONG_SEARCH, value.number,
-                     options.threads)) {
+  if (!resize_engine_tables(session.program, options.search == STRONG_SEARCH, value.number,
+                            options.threads)) {
     info_string(session, "setoption: no memory for tables of " + std::to_string(value.number) +
                              " MB; Hash stays " + std::to_string(options.hash_mb));
     return false;
@@ -150,7 +122,7 @@ bool search_set(Uci_session& session, const Option_value& value) {
   const bool strong = value.number == STRONG_SEARCH;
   const bool was_strong = options.search == STRONG_SEARCH;
   if (strong != was_strong &&
-      !resize_tables(session.program, strong, options.hash_mb, options.threads)) {
+      !resize_engine_tables(session.program, strong, options.hash_mb, options.threads)) {
     info_string(session, "setoption: no memory for the tables of that search at Hash " +
                              std::to_string(options.hash_mb) + "; Search stays " +
                              (was_strong ? "Strong" : "Classic"));
@@ -168,7 +140,7 @@ bool search_set(Uci_session& session, const Option_value& value) {
 bool threads_set(Uci_session& session, const Option_value& value) {
   const Uci_options& options = session.options;
   if (options.search == CLASSIC_SEARCH &&
-      !resize_tables(session.program, false, options.hash_mb, value.number)) {
+      !resize_engine_tables(session.program, false, options.hash_mb, value.number)) {
     info_string(session, "setoption: no memory for the tables of " + std::to_string(value.number) +
                              " workers; Threads stays " + std::to_string(options.threads));
     return false;
