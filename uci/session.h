@@ -33,8 +33,10 @@ int64_t uci_clock();
 
 // The reading thread answers every command; `go` hands the game Board to the search thread, and
 // until that thread has written its `bestmove` the reading thread touches nothing of the game.
-// A search that must wait for `stop` (or `ponderhit`) before its bestmove waits on `released`,
-// which every change of `stop_search` and `wait_for_stop` is told to.
+// A search that must wait for `stop` (or `ponderhit`) before its bestmove waits on a condition
+// variable, which every change of `stop_search` and `wait_for_stop` is told of.  The record lives
+// on the stack of the program's entry point, so that a program end from within a search (out of
+// memory) ends the program with its message: nothing destroys the running thread's object then.
 class Uci_session {
  public:
   // A session on `program`'s game, its options at their defaults, writing to standard output.
