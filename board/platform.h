@@ -1,10 +1,28 @@
 // The wall clock, the pseudo-random generator and the program's end, each reached through one
 // function so that tests can set the time and the seed, and keep the process when the program
-// would end.
+// would end; and the time source a search reads.
 #pragma once
 #include <cstdint>
 
 int64_t wall_clock_seconds();  // current time in whole seconds
+
+// The time source of a search: a plain function (`limits.clock = steady_ms`), or a function of an
+// object handed with it, for a clock that its owner holds still or sets forward (a pondering
+// search's).  Reading an empty one is an error.
+class Time_source {
+ public:
+  Time_source() = default;
+  Time_source(int64_t (*read)()) : plain_(read) {}  // implicit: a plain function is a source
+  Time_source(int64_t (*read)(const void* owner), const void* owner)
+      : read_owned_(read), owner_(owner) {}
+  int64_t operator()() const { return read_owned_ != nullptr ? read_owned_(owner_) : plain_(); }
+  explicit operator bool() const { return plain_ != nullptr || read_owned_ != nullptr; }
+
+ private:
+  int64_t (*plain_)() = nullptr;                  // the plain function, if that is the source
+  int64_t (*read_owned_)(const void*) = nullptr;  // or the function of an object,
+  const void* owner_ = nullptr;                   // with the object it reads
+};
 
 // Clock arithmetic is done wide and held inside the 32 bits of the clocks, however large the time
 // control was set.

@@ -20,12 +20,14 @@
 #include "fuzz/targets.h"
 #include "game/program.h"
 #include "uci/engine.h"
+#include "uci/session.h"
 
 namespace {
 
-// The engine's record, kept over the runs as the engine keeps it over its games (the library read
-// stays read while the BookFile option names the same file).
+// The engine's record and its session, kept over the runs as the engine keeps them over its games
+// (the library read stays read while the BookFile option names the same file).
 Program program;
+Uci_session session(program);
 
 constexpr const char* OUTPUT = "uci.out";  // the engine's standard output during a run
 
@@ -137,7 +139,7 @@ int run_uci_commands(const uint8_t* data, size_t size) {
     fuzz::Run_guard guard;
     std::istringstream in(PRELUDE + input);
     try {
-      run_uci(program, in);
+      run_uci(session, in);
     } catch (const fuzz::Program_end& end) {
       status = end.status;
     }

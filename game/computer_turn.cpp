@@ -66,7 +66,6 @@ Turn_result choose_computer_move(Board& board, Move_elem* root, const Turn_reque
   }
   result.positions_evaluated = positions_evaluated;
   if (!result.searched) result.positions_stored = request.table->hashed_boards;
-  if (request.limits.clock != nullptr)
-    result.elapsed = request.limits.clock() - request.limits.start;
+  if (request.limits.clock) result.elapsed = request.limits.clock() - request.limits.start;
   return result;
 }

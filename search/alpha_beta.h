@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/platform.h"
 
 class Transposition_table;
 
@@ -54,7 +55,7 @@ class Helpers {
 // What the search is handed: its limits and what it needs to know of the game.
 struct Limits {
   int max_depth = MAX_STRONG_DEPTH;           // last iteration
-  int64_t (*clock)() = nullptr;               // milliseconds
+  Time_source clock;                          // milliseconds
   int64_t start = 0;                          // when the move began, on `clock`
   int64_t optimum = NO_STRONG_TIME_LIMIT;     // the time the move should take: no new iteration
                                               // once most of it is used

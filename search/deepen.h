@@ -7,6 +7,7 @@
 
 #include "board/board.h"
 #include "board/move.h"
+#include "board/platform.h"
 
 struct Hash_table;
 
@@ -18,7 +19,7 @@ constexpr int32_t FORCED_VALUE = 31966;
 // How long the search may go on.  Times are milliseconds of `clock` counted from `start`.
 struct Search_limits {
   int max_depth;                  // deepest iteration, 1..20
-  int64_t (*clock)();             // the time source (whole seconds times 1000 for the console)
+  Time_source clock;              // the time source (whole seconds times 1000 for the console)
   int64_t start;                  // when the move began
   int64_t allotment;              // A: after a candidate of a later iteration, the rest is dropped
   int64_t limit;                  // T: no new iteration once three times the time used exceeds it

@@ -487,23 +487,25 @@ TEST_F(Uci, InfiniteWaitsForStop) {
   EXPECT_EQ(best_move(engine().read_until("bestmove", ANSWER_MS)), "f1f8");
 }
 
-// quit and the end of the input end the program with status 0, also in the middle of a search.
+// quit and the end of the input end the program with status 0, also in the middle of a search,
+// and while a search that has reached its depth waits for ponderhit or stop.
 TEST_F(Uci, QuitAndEndOfInputDuringASearch) {
-  for (const char* end : {"quit", ""}) {
-    engine_.reset();
-    EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
-    engine().send("setoption name OwnBook value false");
-    engine().send("position startpos");
-    engine().send("go infinite");
-    usleep(200000);
-    const int64_t start = now_ms();
-    if (*end != 0)
-      engine().send(end);
-    else
-      engine().close_input();
-    EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0) << (*end ? end : "end of input");
-    EXPECT_LE(now_ms() - start, 1000);
-  }
+  for (const char* go : {"go infinite", "go ponder depth 2"})
+    for (const char* end : {"quit", ""}) {
+      engine_.reset();
+      EXPECT_EQ(test_support::read_file(dir_ + "/errors.txt"), "");
+      engine().send("setoption name OwnBook value false");
+      engine().send("position startpos");
+      engine().send(go);
+      usleep(200000);
+      const int64_t start = now_ms();
+      if (*end != 0)
+        engine().send(end);
+      else
+        engine().close_input();
+      EXPECT_EQ(engine().wait_exit(ANSWER_MS), 0) << go << ", " << (*end ? end : "end of input");
+      EXPECT_LE(now_ms() - start, 1000) << go << ", " << (*end ? end : "end of input");
+    }
 }
 
 // ---- The library.

@@ -1,21 +1,21 @@
 // The UCI protocol: commands read line by line, the engine's options, the search on a thread
 // of its own with `info` lines of its progress, and `bestmove`.
 #pragma once
-#include <functional>
 #include <istream>
-#include <string>
+#include <span>
 
-#include "game/program.h"
+#include "uci/option_table.h"
+#include "uci/session.h"
 
-// Reads commands from `in` until `quit` or the end of the input, playing the game of `program`
-// (whose library the BookFile option's file fills, and whose table is built here when it has
-// none); a search still running then is stopped first.  Everything is written to standard output.
-void run_uci(Program& program, std::istream& in);
+// Reads commands from `in` until `quit` or the end of the input, playing the game of the
+// session's program (whose library the BookFile option's file fills, and whose table is built
+// here when it has none); a search still running then is stopped first.  Everything is written
+// through the session's output.
+void run_uci(Uci_session& session, std::istream& in);
 
-// `bench`: the benchmark's positions searched, then its count and speed on standard output.
-void run_uci_bench();
+// `bench`: the benchmark's positions searched, then its count and speed through the session's
+// output.
+void run_uci_bench(Uci_session& session);
 
-// Where the engine's lines go: standard output, or, while `reader` is set, `reader`, called with
-// each line (without its newline) from the thread that writes it.  The xboard protocol's
-// front-end (uci/xboard.h) reads them so; an empty function gives them back to standard output.
-void set_uci_output(std::function<void(const std::string&)> reader);
+// The engine's options, in the order `uci` lists them.
+std::span<const Uci_option> uci_options();

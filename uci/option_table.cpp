@@ -31,18 +31,18 @@ std::string choices_text(const Uci_option& option) {
 // "true" or "false", as a check is listed and read.
 const char* check_text(int64_t value) { return value != 0 ? "true" : "false"; }
 
-// Stores a value in the option's field.
-void store(const Uci_option& option, const Option_value& value) {
+// Stores a value in the option's field of `options`.
+void store(const Uci_option& option, const Option_value& value, Uci_options& options) {
   switch (option.type) {
     case Option_type::check:
-      *option.flag = value.number != 0;
+      options.*option.flag = value.number != 0;
       break;
     case Option_type::spin:
     case Option_type::combo:
-      *option.number = value.number;
+      options.*option.number = value.number;
       break;
     case Option_type::string:
-      *option.text = value.text;
+      options.*option.text = value.text;
       break;
     case Option_type::button:
       break;
@@ -124,16 +124,16 @@ bool read_option_value(const Uci_option& option, bool has_value, const std::stri
   return false;
 }
 
-void set_option_value(Program& program, const Uci_option& option, const Option_value& value) {
-  if (option.action != nullptr && !option.action(program, value)) return;
-  store(option, value);
+void set_option_value(Uci_session& session, const Uci_option& option, const Option_value& value) {
+  if (option.action != nullptr && !option.action(session, value)) return;
+  store(option, value, session.options);
 }
 
-void set_option_defaults(std::span<const Uci_option> table) {
+void set_option_defaults(std::span<const Uci_option> table, Uci_options& options) {
   for (const Uci_option& option : table) {
     Option_value value;
     value.number = option.default_number;
     value.text = option.default_text;
-    store(option, value);
+    store(option, value, options);
   }
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "game/program.h"
+#include "uci/session.h"
 
 // The kinds of option the protocol knows.
 enum class Option_type { check, spin, combo, button, string };
@@ -24,18 +24,18 @@ constexpr int MAX_CHOICES = 4;  // the most choices a combo offers
 // accepts, before the value is stored (the field still holds the one before); it may refuse the
 // value, after telling the GUI why, and the value is then not stored.  A button has only it.
 struct Uci_option {
-  const char* name;                       // as listed; setoption finds it whatever the case
-  Option_type type;                       // how it is listed and how its values are read
-  int64_t default_number = 0;             // check: 1 or 0; spin: the value; combo: choice's index
-  const char* default_text = "";          // string: the default text
-  int64_t min = 0;                        // spin: the least value
-  int64_t max = 0;                        // spin: the largest value, unless max_of is set
-  int64_t (*max_of)() = nullptr;          // spin: the largest value, when the machine decides it
-  const char* choices[MAX_CHOICES] = {};  // combo: its choices as listed, null after the last
-  bool* flag = nullptr;                   // check: the field that holds the value
-  int64_t* number = nullptr;              // spin: the field; combo: the field of choice's index
-  std::string* text = nullptr;            // string: the field
-  bool (*action)(Program&, const Option_value&) = nullptr;  // false refuses; null: only stored
+  const char* name;                        // as listed; setoption finds it whatever the case
+  Option_type type;                        // how it is listed and how its values are read
+  int64_t default_number = 0;              // check: 1 or 0; spin: the value; combo: choice's index
+  const char* default_text = "";           // string: the default text
+  int64_t min = 0;                         // spin: the least value
+  int64_t max = 0;                         // spin: the largest value, unless max_of is set
+  int64_t (*max_of)() = nullptr;           // spin: the largest value, when the machine decides it
+  const char* choices[MAX_CHOICES] = {};   // combo: its choices as listed, null after the last
+  bool Uci_options::*flag = nullptr;       // check: the field that holds the value
+  int64_t Uci_options::*number = nullptr;  // spin: the field; combo: the field of choice's index
+  std::string Uci_options::*text = nullptr;                     // string: the field
+  bool (*action)(Uci_session&, const Option_value&) = nullptr;  // false refuses; null: only stored
 };
 
 // The line `uci` lists for the option: "option name Hash type spin default 6 min 1 max 1024".
@@ -47,8 +47,8 @@ const Uci_option* find_option(std::span<const Uci_option> table, const std::stri
 // "Hash takes 1 to 1024, not 'lots'").
 bool read_option_value(const Uci_option& option, bool has_value, const std::string& value,
                        Option_value* read, std::string* why);
-// Runs the option's action on the value read (on the program's tables, library and game), then
-// stores the value unless the action refused it.
-void set_option_value(Program& program, const Uci_option& option, const Option_value& value);
-// Stores each option's default in its field; no action runs.
-void set_option_defaults(std::span<const Uci_option> table);
+// Runs the option's action on the value read (on the session's tables, library and game), then
+// stores the value in the session's options unless the action refused it.
+void set_option_value(Uci_session& session, const Uci_option& option, const Option_value& value);
+// Stores each option's default in its field of `options`; no action runs.
+void set_option_defaults(std::span<const Uci_option> table, Uci_options& options);

@@ -1,6 +1,7 @@
 // The xboard protocol.  Three threads take part: this one reads xboard's commands, keeps the game
 // and writes the UCI engine's input; the UCI engine's reading thread (run_uci) answers those
-// lines; its search thread writes the search's lines.  Every line the engine writes comes to
+// lines; its search thread writes the search's lines.  Every line the engine writes (through its
+// session record's output, uci/session.h) comes to
 // Session::reply, which holds the session's lock, as every command does, while it reads or changes
 // the game and writes to xboard.  Nothing waits for the engine while it holds the lock, but on the
 // condition variable, which lets the lock go meanwhile.
@@ -313,7 +314,7 @@ enum class Task { idle, thinking, pondering, analysing };  // what the running s
 
 class Session {
  public:
-  explicit Session(Program& engine) : engine_(engine) {}
+  explicit Session(Uci_session& engine) : engine_(engine) {}
   void run(std::istream& in);
 
  private:
@@ -348,7 +349,7 @@ class Session {
   std::string go_line(bool ponder) const;
   int64_t engine_moves_made() const;
 
-  Program& engine_;                     // the UCI engine's record, for its thread
+  Uci_session& engine_;                 // the UCI engine's session, for its thread
   Line_queue queue_;                    // the UCI engine's input
   std::istream engine_input_{&queue_};  // the same, as run_uci reads it
   std::thread engine_thread_;           // runs run_uci
@@ -887,7 +888,7 @@ bool Session::command(const std::string& line, std::unique_lock<std::mutex>& loc
 // a running search is stopped and its lines dropped.
 void Session::run(std::istream& in) {
   // 1. The engine.
-  set_uci_output([this](const std::string& line) { reply(line); });
+  engine_.set_output([this](const std::string& line) { reply(line); });
   engine_thread_ = std::thread([this] { run_uci(engine_, engine_input_); });
   restart_game("");
 
@@ -913,17 +914,17 @@ void Session::run(std::istream& in) {
   to_engine("quit");
   queue_.close();
   engine_thread_.join();
-  set_uci_output(nullptr);
+  engine_.set_output(nullptr);
 }
 
 }  // namespace
 
-void run_xboard(Program& program, std::istream& in) {
-  Session session(program);
+void run_xboard(Uci_session& engine, std::istream& in) {
+  Session session(engine);
   session.run(in);
 }
 
-void run_engine(Program& program, std::istream& in) {
+void run_engine(Uci_session& engine, std::istream& in) {
   std::string line;
   bool read = false;
   while (std::getline(in, line)) {
@@ -931,10 +932,10 @@ void run_engine(Program& program, std::istream& in) {
     if (!split_words(line).empty()) break;
   }
   if (read && !split_words(line).empty() && split_words(line)[0] == "xboard") {
-    run_xboard(program, in);
+    run_xboard(engine, in);
     return;
   }
   Replayed_input replayed(read ? line + "\n" : "", in.rdbuf());
   std::istream input(&replayed);
-  run_uci(program, input);
+  run_uci(engine, input);
 }

@@ -5,12 +5,13 @@
 #pragma once
 #include <istream>
 
-#include "game/program.h"
+#include "uci/session.h"
 
 // Reads `in` up to its first command: `xboard` goes on with run_xboard, anything else (`uci`
 // above all) with run_uci, that line being its first command.
-void run_engine(Program& program, std::istream& in);
+void run_engine(Uci_session& session, std::istream& in);
 
 // The xboard protocol on the lines of `in` after `xboard`, until `quit` or the end of the input,
-// with `program` as the UCI engine's record.  Everything is written to standard output.
-void run_xboard(Program& program, std::istream& in);
+// with `session` as the UCI engine's record, whose output comes here meanwhile.  Everything is
+// written to standard output.
+void run_xboard(Uci_session& session, std::istream& in);
