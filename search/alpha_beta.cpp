@@ -145,6 +145,27 @@ bool dead_position(const Board& board) {
 namespace strong {
 namespace {
 
+// What the search keeps of one ply of the line from the root, one entry a ply.  A node reaches
+// its own entry as `ss`, its parent's as `ss - 1` and its grandparent's as `ss - 2`; the two
+// entries before the root's exist and read as none (no move, no static value).
+struct Stack {
+  // The piece-and-target (piece_to_index) of the move this node is searching now, NO_PIECE_TO
+  // for a null move: the continuation histories of its children and grandchildren are indexed
+  // by it.
+  int piece_to;
+  // The node's static value, NO_EVAL when it is in check: a node compares its own with its
+  // grandparent's to see whether its side's position is improving.
+  int static_value;
+  int fifty;             // half-moves since the last capture or pawn move, at this node
+  Move excluded;         // the move the singular test leaves out of this node, from 0 when none
+  Move killers[2];       // the last two quiet moves that cut off at this ply, latest first
+  int pv_length;         // the moves in pv
+  Move pv[MAX_PLY + 1];  // the best line found from this node, its own move first
+};
+
+// The entries before the root's in Worker::stack.
+constexpr int STACK_BEFORE_ROOT = 2;
+
 struct Root_move {
   Move move;
   int value = -INFINITE_VALUE;           // of this iteration, -INFINITE_VALUE while unknown
@@ -184,11 +205,8 @@ struct Worker {
   Move reported_best{0, 0};       // first move of the last best line reported
   std::vector<Move> reported_pv;  // and that line
 
-  // Per ply.
-  Move killers[MAX_PLY + 2][2] = {};
-  int fifty[MAX_PLY + 2] = {};
-  Move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
-  int pv_length[MAX_PLY + 1] = {};
+  // The line from the root, an entry a ply (stack_at).
+  Stack stack[STACK_BEFORE_ROOT + MAX_PLY + 2] = {};
 
   // Keys of the game's positions before the root, then of the line from the root.
   uint64_t keys[GAME_KEYS_KEPT + MAX_PLY + 2] = {};
@@ -199,12 +217,16 @@ struct Worker {
   // last refuted each move.
   int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
   Move counter[PIECE_TO + 1] = {};
-  // The piece-and-target of the move made at each ply (NO_PIECE_TO for a null move), offset by
-  // two so that the two plies before the root read as none.
-  int piece_to[MAX_PLY + 4] = {};
-  int static_values[MAX_PLY + 4] = {};  // per ply + 2: the static value, NO_EVAL when in check
-  Move excluded[MAX_PLY + 2] = {};      // per ply: the move the singular test leaves out
-  strong::Pawn_table pawn_table;        // the evaluation's pawn terms, by the pawns
+  strong::Pawn_table pawn_table;  // the evaluation's pawn terms, by the pawns
+
+  Stack* stack_at(int ply) { return stack + STACK_BEFORE_ROOT + ply; }
+  // Makes the entries read as none, the root's and those before it included.
+  void clear_stack() {
+    for (Stack& entry : stack) {
+      entry.piece_to = NO_PIECE_TO;
+      entry.static_value = NO_EVAL;
+    }
+  }
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -241,10 +263,10 @@ struct Worker {
   // are never played, at once.
   bool may_stop() const { return id != 0 || completed_depth >= 1; }
 
-  bool is_repetition(int ply) const {
+  bool is_repetition(const Stack* ss, int ply) const {
     const int at = game_key_count + ply;
     const uint64_t key = keys[at];
-    const int back = std::min(fifty[ply], at);
+    const int back = std::min(ss->fifty, at);
     for (int i = 4; i <= back; i += 2)
       if (keys[at - i] == key) return true;
     return false;
@@ -256,11 +278,11 @@ struct Worker {
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
   // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
   // that tests the exchange itself of the captures it reaches.
-  void score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
+  void score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
                    bool weigh_exchanges = true);
-  int quiet_score(const Board& board, int16_t from, int16_t to, int ply) const;
-  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried, int ply,
-                          int depth);
+  int quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const;
+  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
+                          Stack* ss, int depth);
   void iterate();
 };
 
@@ -295,7 +317,7 @@ void pick_next(Move_array& list, int i) {
   if (best != i) std::swap(list.moves[i], list.moves[best]);
 }
 
-void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
+void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
                          bool weigh_exchanges) {
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
@@ -308,32 +330,32 @@ void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, int
       const int mvv_lva = v * 16 - kind_of(board.squares[m.from]);
       const bool good = !weigh_exchanges || exchange_gain(board, m.from, m.to) >= 0;
       m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
-    } else if (m.from == killers[ply][0].from && m.to == killers[ply][0].to) {
+    } else if (m.from == ss->killers[0].from && m.to == ss->killers[0].to) {
       m.score = KILLER_SCORE + 1;
-    } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
+    } else if (m.from == ss->killers[1].from && m.to == ss->killers[1].to) {
       m.score = KILLER_SCORE;
-    } else if (counter[piece_to[ply + 1]] == Move{m.from, m.to}) {
+    } else if (counter[(ss - 1)->piece_to] == Move{m.from, m.to}) {
       m.score = COUNTER_SCORE;
     } else {
-      m.score = quiet_score(board, m.from, m.to, ply);
+      m.score = quiet_score(board, m.from, m.to, ss);
     }
   }
 }
 
-int Worker::quiet_score(const Board& board, int16_t from, int16_t to, int ply) const {
+int Worker::quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const {
   const int index = piece_to_index(board.squares[from], to);
   return history[board.side_to_move][bit_of(from)][bit_of(to)] +
-         continuation[piece_to[ply + 1]][index] + continuation[piece_to[ply]][index];
+         continuation[(ss - 1)->piece_to][index] + continuation[(ss - 2)->piece_to][index];
 }
 
 void Worker::update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
-                                int ply, int depth) {
+                                Stack* ss, int depth) {
   const int side = board.side_to_move;
-  if (!(killers[ply][0] == best)) {
-    killers[ply][1] = killers[ply][0];
-    killers[ply][0] = best;
+  if (!(ss->killers[0] == best)) {
+    ss->killers[1] = ss->killers[0];
+    ss->killers[0] = best;
   }
-  if (piece_to[ply + 1] != NO_PIECE_TO) counter[piece_to[ply + 1]] = best;
+  if ((ss - 1)->piece_to != NO_PIECE_TO) counter[(ss - 1)->piece_to] = best;
   const int bonus = std::min(depth * depth, 400);
   auto gravity = [](auto& h, int amount) {
     h = static_cast<std::remove_reference_t<decltype(h)>>(h + amount -
@@ -343,7 +365,7 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
     gravity(history[side][bit_of(from)][bit_of(to)], amount);
     const int index = piece_to_index(board.squares[from], to);
     for (int back = 1; back <= 2; ++back) {
-      const int previous = piece_to[ply + 2 - back];
+      const int previous = (ss - back)->piece_to;
       if (previous != NO_PIECE_TO) gravity(continuation[previous][index], amount);
     }
   };
@@ -353,12 +375,13 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
   for (int i = 0; i < tried; ++i) {
     const Scored_move& m = list.moves[i];
     if (m.from == best.from && m.to == best.to) continue;
-    if (excluded[ply] == Move{m.from, m.to}) continue;
+    if (ss->excluded == Move{m.from, m.to}) continue;
     if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
   }
 }
 
 int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks) {
+  Stack* const ss = stack_at(ply);
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
   if (stopped() && may_stop()) return 0;
@@ -406,7 +429,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   if (checked && list.count == 0) return mated_in(ply);
   // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
   // exchange is weighed only of a capture that gets past the cheaper test.
-  score_moves(board, list, Move{tt.from, tt.to}, ply, checked);
+  score_moves(board, list, Move{tt.from, tt.to}, ss, checked);
   Move best_move{0, 0};
   const int old_alpha = alpha;
   for (int i = 0; i < list.count; ++i) {
@@ -433,7 +456,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
     make_move(child, as_move_elem(m.from, m.to));
     const uint64_t child_key = position_key(child);
     if (child_key != likely_key) shared->table->prefetch(child_key);
-    piece_to[ply + 2] = piece_to_index(board.squares[m.from], m.to);
+    ss->piece_to = piece_to_index(board.squares[m.from], m.to);
     const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
     if (stopped() && may_stop()) return 0;
     if (value > best) {
@@ -455,7 +478,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
                    bool null_allowed) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
-  pv_length[ply] = 0;
+  Stack* const ss = stack_at(ply);
+  ss->pv_length = 0;
 
   // 1. At the horizon the quiescence search takes over.
   if (depth <= 0) return quiesce(parent, key, alpha, beta, ply, true);
@@ -468,7 +492,7 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   if (!root) {
     // 2. Draws: the fifty-move rule, a repetition of the game or of the line, no mating
     // material.  Mate-distance pruning: no line from here beats a mate found nearer the root.
-    if (fifty[ply] >= 100 || is_repetition(ply) || dead_position(board)) return 0;
+    if (ss->fifty >= 100 || is_repetition(ss, ply) || dead_position(board)) return 0;
     if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
     alpha = std::max(alpha, mated_in(ply));
     beta = std::min(beta, mate_in(ply + 1));
@@ -476,14 +500,14 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   }
 
   // 3. The table: a deep enough bound ends a node off the principal variation at once.
-  const Move excluded_move = excluded[ply];
+  const Move excluded_move = ss->excluded;
   const bool singular_test = excluded_move.from != 0;
   Tt_data tt{};
   const bool hit = !singular_test && shared->table->probe(key, &tt);
   const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
   Move tt_move = hit ? Move{tt.from, tt.to} : Move{0, 0};
   if (root) tt_move = root_moves[pv_index].move;
-  if (!pv_node && hit && tt.depth >= depth && fifty[ply] < 90 &&
+  if (!pv_node && hit && tt.depth >= depth && ss->fifty < 90 &&
       (tt.bound == BOUND_EXACT || (tt.bound == BOUND_LOWER && tt_value >= beta) ||
        (tt.bound == BOUND_UPPER && tt_value <= alpha)))
     return tt_value;
@@ -503,9 +527,9 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   }
   // Improving: the static value has risen since this side's last move, so cut-offs are likelier
   // and the pruning below may be bolder; otherwise it is more careful.
-  static_values[ply + 2] = checked ? NO_EVAL : static_value;
+  ss->static_value = checked ? NO_EVAL : static_value;
   const bool improving =
-      !checked && (static_values[ply] == NO_EVAL || static_value > static_values[ply]);
+      !checked && ((ss - 2)->static_value == NO_EVAL || static_value > (ss - 2)->static_value);
 
   if (!pv_node && !checked && !singular_test) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
@@ -519,8 +543,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
       const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
       Board child = board;
       make_null_move(child);
-      fifty[ply + 1] = 0;  // a null move breaks the repetition chain
-      piece_to[ply + 2] = NO_PIECE_TO;
+      (ss + 1)->fifty = 0;  // a null move breaks the repetition chain
+      ss->piece_to = NO_PIECE_TO;
       const int value =
           -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
       if (stopped() && may_stop()) return 0;
@@ -546,7 +570,7 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   } else {
     generate_legal_moves(const_cast<Board&>(board), list);
     if (list.count == 0) return checked ? mated_in(ply) : 0;
-    score_moves(board, list, tt_move, ply);
+    score_moves(board, list, tt_move, ss);
   }
 
   const int old_alpha = alpha;
@@ -602,13 +626,13 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
         m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) && tt.depth >= depth - 3 &&
         std::abs(tt_value) < MATE_IN_MAX_PLY) {
       const int singular_beta = tt_value - 2 * depth;
-      excluded[ply] = tt_move;
+      ss->excluded = tt_move;
       const int value =
           search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
-      excluded[ply] = {0, 0};
+      ss->excluded = {0, 0};
       if (stopped() && may_stop()) return 0;
       if (value < singular_beta) extension = 1;
-      pv_length[ply] = 0;
+      ss->pv_length = 0;
     }
 
     const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
@@ -618,8 +642,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     const uint64_t child_key = position_key(child);
     if (child_key != likely_key) shared->table->prefetch(child_key);
     const bool gives_check = in_check(child) != 0;
-    piece_to[ply + 2] = piece_to_index(mover, m.to);
-    fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
+    ss->piece_to = piece_to_index(mover, m.to);
+    (ss + 1)->fifty = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : ss->fifty + 1;
     if (futile && !gives_check) continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
@@ -661,7 +685,7 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
         rm.seldepth = seldepth;
         rm.pv[0] = {m.from, m.to};
         rm.pv_length = 1;
-        for (int k = 0; k < pv_length[ply + 1]; ++k) rm.pv[rm.pv_length++] = pv[ply + 1][k];
+        for (int k = 0; k < (ss + 1)->pv_length; ++k) rm.pv[rm.pv_length++] = (ss + 1)->pv[k];
       } else {
         rm.value = -INFINITE_VALUE;
       }
@@ -672,11 +696,11 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
       if (value > alpha) {
         best_move = {m.from, m.to};
         // The principal variation: this move and the child's.
-        pv[ply][0] = best_move;
-        pv_length[ply] = 1;
-        for (int k = 0; k < pv_length[ply + 1]; ++k) pv[ply][pv_length[ply]++] = pv[ply + 1][k];
+        ss->pv[0] = best_move;
+        ss->pv_length = 1;
+        for (int k = 0; k < (ss + 1)->pv_length; ++k) ss->pv[ss->pv_length++] = (ss + 1)->pv[k];
         if (value >= beta) {
-          if (!tactical) update_quiet_stats(board, best_move, list, i, ply, depth);
+          if (!tactical) update_quiet_stats(board, best_move, list, i, ss, depth);
           break;
         }
         alpha = value;
@@ -704,8 +728,7 @@ void Worker::iterate() {
   const int lines = std::min<int>(l.multipv, int(root_moves.size()));
   Move last_best{0, 0};
   int stable = 0;
-  std::fill(std::begin(piece_to), std::end(piece_to), NO_PIECE_TO);
-  std::fill(std::begin(static_values), std::end(static_values), int(NO_EVAL));
+  clear_stack();
   for (int depth = 1; depth <= l.max_depth; ++depth) {
     // 1. Helpers search some depths one deeper, so that the workers do not all search alike.
     root_depth = depth;
@@ -861,7 +884,7 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
                                : 0;
       for (size_t k = first; k < limits.game_keys.size(); ++k)
         w->keys[w->game_key_count++] = limits.game_keys[k];
-      w->fifty[0] = limits.fifty_count;
+      w->stack_at(0)->fifty = limits.fifty_count;
       return w;
     } catch (const std::bad_alloc&) {
       return nullptr;
@@ -955,7 +978,7 @@ int quiescence(const Board& board, Transposition_table& table) {
   if (worker == nullptr) {
     worker = std::make_unique<Worker>();
     worker->id = 1;
-    std::fill(std::begin(worker->piece_to), std::end(worker->piece_to), NO_PIECE_TO);
+    worker->clear_stack();
   }
   thread_local std::vector<Node_count> nodes(2);
   Shared shared;
