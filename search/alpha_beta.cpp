@@ -166,6 +166,14 @@ struct Stack {
 // The entries before the root's in Worker::stack.
 constexpr int STACK_BEFORE_ROOT = 2;
 
+// A position a move leads to.  Made from a copy of the parent's Board alone (an aggregate's
+// initialisation would clear the whole record before the copy).
+struct Child {
+  explicit Child(const Board& parent) : board(parent) {}
+  Board board;
+  uint64_t key = 0;  // position_key of board
+};
+
 struct Root_move {
   Move move;
   int value = -INFINITE_VALUE;           // of this iteration, -INFINITE_VALUE while unknown
@@ -262,6 +270,8 @@ struct Worker {
   // The main worker stops only once its first iteration has given a move; a helper, whose lines
   // are never played, at once.
   bool may_stop() const { return id != 0 || completed_depth >= 1; }
+  // True when the search is to unwind now: the stop flag is up and this worker may stop.
+  bool should_stop() const { return stopped() && may_stop(); }
 
   bool is_repetition(const Stack* ss, int ply) const {
     const int at = game_key_count + ply;
@@ -276,6 +286,25 @@ struct Worker {
   int search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
              bool null_allowed);
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
+  // The position the move from..to of `board` (whose key is `key`) leads to, its table bucket
+  // fetched while the move is made.  Always inline, as every node but the root's comes from it.
+  [[gnu::always_inline]] inline Child make_child(const Board& board, uint64_t key, int16_t from,
+                                                 int16_t to) const;
+  // Step 6 of search: the value of passing, searched with a null window at beta and a depth cut
+  // the more the deeper the node and the further its value lies above beta.
+  int null_move_value(const Board& board, Stack* ss, int beta, int eval, int depth, int ply);
+  // Step 10b of search: 1 when every move but the table's, searched shallower, fails below the
+  // table's value less a margin (the table's move is then searched a ply deeper), else 0.
+  int singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move, int tt_value,
+                         int depth, int ply);
+  // The root's moves from the MultiPV line being searched on, in their order.
+  void root_move_list(Move_array& list) const;
+  // A root move searched: its value, depth reached and line, where they count.
+  void record_root_move(Move move, int value, int alpha, int searched, const Stack* ss);
+  // Searches MultiPV line pv_index in aspiration windows (step 2 of iterate).
+  void aspiration_search(int depth, int search_depth);
+  // A root line as the progress reports it, at iteration `depth`, `line` 1 for the best.
+  Report report_of(const Root_move& rm, int depth, int line) const;
   // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
   // that tests the exchange itself of the captures it reaches.
   void score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
@@ -307,6 +336,46 @@ int quiet_exchange_loss(const Board& board, int16_t from, int16_t to) {
   if (defenders <= 0) return worth;
   const int attacker = entry_worth(theirs);
   return attacker < worth ? worth - attacker : 0;
+}
+
+// True when a table entry's bound settles a node: an exact value, or a bound on the side of the
+// window `value` lies beyond.
+bool table_cuts(Bound bound, int value, int alpha, int beta) {
+  return bound == BOUND_EXACT || (bound == BOUND_LOWER && value >= beta) ||
+         (bound == BOUND_UPPER && value <= alpha);
+}
+
+// What a node's best value is for the table: a lower bound when it reached beta, exact when it
+// raised alpha, an upper bound otherwise.
+Bound bound_of(int best, int old_alpha, int beta) {
+  return best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+}
+
+// Writes the line of `first` followed by the child's line into `line`; returns its length.
+int set_line(Move* line, Move first, const Stack* child) {
+  line[0] = first;
+  for (int k = 0; k < child->pv_length; ++k) line[k + 1] = child->pv[k];
+  return 1 + child->pv_length;
+}
+
+// How many plies shallower a late quiet move is searched first (step 11): more the deeper the
+// node and the later the move, less in a principal-variation node, for an improving position and
+// for a move its history scores well; never down to the horizon or below.
+[[gnu::always_inline]] inline int late_move_reduction(int depth, int searched, int new_depth,
+                                                      bool pv_node, bool improving, int32_t score) {
+  int r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
+  if (pv_node) --r;
+  if (!improving) ++r;
+  if (score > 8000) --r;
+  if (score < -8000) ++r;
+  return std::clamp(r, 0, new_depth - 1);
+}
+
+// Orders root moves by their value, best first, keeping the order of equal ones.
+void sort_root_moves(std::vector<Root_move>::iterator first,
+                     std::vector<Root_move>::iterator last) {
+  std::stable_sort(first, last,
+                   [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
 }
 
 // Picks the best-scored move among list[i..] and swaps it to i.
@@ -384,7 +453,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   Stack* const ss = stack_at(ply);
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
-  if (stopped() && may_stop()) return 0;
+  if (should_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
   if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
   if (dead_position(board)) return 0;
@@ -394,9 +463,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   const bool hit = shared->table->probe(key, &tt);
   if (hit) {
     const int v = value_from_table(tt.value, ply);
-    if ((tt.bound == BOUND_EXACT) || (tt.bound == BOUND_LOWER && v >= beta) ||
-        (tt.bound == BOUND_UPPER && v <= alpha))
-      return v;
+    if (table_cuts(tt.bound, v, alpha, beta)) return v;
   }
 
   // 3. Standing pat: the side to move need not capture, unless it is in check, when every
@@ -450,15 +517,10 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
         continue;
       if (m.score != TT_MOVE_SCORE && exchange_gain(board, m.from, m.to) < 0) continue;
     }
-    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
-    shared->table->prefetch(likely_key);
-    Board child = board;
-    make_move(child, as_move_elem(m.from, m.to));
-    const uint64_t child_key = position_key(child);
-    if (child_key != likely_key) shared->table->prefetch(child_key);
+    const Child child = make_child(board, key, m.from, m.to);
     ss->piece_to = piece_to_index(board.squares[m.from], m.to);
-    const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
-    if (stopped() && may_stop()) return 0;
+    const int value = -quiesce(child.board, child.key, -beta, -alpha, ply + 1, false);
+    if (should_stop()) return 0;
     if (value > best) {
       best = value;
       if (value > alpha) {
@@ -468,24 +530,77 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       }
     }
   }
-  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                       checked ? NO_EVAL : stand_pat, 0, bound);
+                       checked ? NO_EVAL : stand_pat, 0, bound_of(best, old_alpha, beta));
   return best;
 }
 
-int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth, int ply,
+Child Worker::make_child(const Board& board, uint64_t key, int16_t from, int16_t to) const {
+  // The bucket of the likely key is fetched first, so that the memory is on its way while the
+  // position is copied and the move made; a move whose key differs fetches its own after.
+  const uint64_t likely_key = likely_child_key(board, key, from, to);
+  shared->table->prefetch(likely_key);
+  Child child(board);
+  make_move(child.board, as_move_elem(from, to));
+  child.key = position_key(child.board);
+  if (child.key != likely_key) shared->table->prefetch(child.key);
+  return child;
+}
+
+int Worker::null_move_value(const Board& board, Stack* ss, int beta, int eval, int depth, int ply) {
+  const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+  Board child = board;
+  make_null_move(child);
+  (ss + 1)->fifty = 0;  // a null move breaks the repetition chain
+  ss->piece_to = NO_PIECE_TO;
+  return -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
+}
+
+int Worker::singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move,
+                               int tt_value, int depth, int ply) {
+  const int singular_beta = tt_value - 2 * depth;
+  ss->excluded = tt_move;
+  const int value =
+      search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
+  ss->excluded = {0, 0};
+  // The shallower search's line is not this node's.
+  ss->pv_length = 0;
+  return value < singular_beta ? 1 : 0;
+}
+
+void Worker::root_move_list(Move_array& list) const {
+  list.count = 0;
+  for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
+    list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
+                                int32_t(root_moves.size() - i)};
+}
+
+void Worker::record_root_move(Move move, int value, int alpha, int searched, const Stack* ss) {
+  // The root move's value counts only where it is exact or raised alpha: a move that failed low
+  // in a null window is only known to be worse than the best, and sorts after it.
+  Root_move& rm = *std::find_if(root_moves.begin() + pv_index, root_moves.end(),
+                                [&](const Root_move& r) { return r.move == move; });
+  if (searched == 1 || value > alpha) {
+    rm.value = value;
+    rm.seldepth = seldepth;
+    rm.pv_length = set_line(rm.pv, move, ss + 1);
+  } else {
+    rm.value = -INFINITE_VALUE;
+  }
+}
+
+int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
                    bool null_allowed) {
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
   Stack* const ss = stack_at(ply);
   ss->pv_length = 0;
 
-  // 1. At the horizon the quiescence search takes over.
-  if (depth <= 0) return quiesce(parent, key, alpha, beta, ply, true);
-  const Board& board = parent;
+  // 1. At the horizon the quiescence search takes over, so that the line ends in a quiet
+  // position.  A stopped search unwinds at once.
+  if (depth <= 0) return quiesce(board, key, alpha, beta, ply, true);
   count_node();
-  if (stopped() && may_stop()) return 0;
+  if (should_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
   keys[game_key_count + ply] = key;
 
@@ -499,7 +614,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     if (alpha >= beta) return alpha;
   }
 
-  // 3. The table: a deep enough bound ends a node off the principal variation at once.
+  // 3. The table: a deep enough bound ends a node off the principal variation at once (not near
+  // the fifty-move rule, which the stored value does not see); its move is searched first.
   const Move excluded_move = ss->excluded;
   const bool singular_test = excluded_move.from != 0;
   Tt_data tt{};
@@ -508,8 +624,7 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   Move tt_move = hit ? Move{tt.from, tt.to} : Move{0, 0};
   if (root) tt_move = root_moves[pv_index].move;
   if (!pv_node && hit && tt.depth >= depth && ss->fifty < 90 &&
-      (tt.bound == BOUND_EXACT || (tt.bound == BOUND_LOWER && tt_value >= beta) ||
-       (tt.bound == BOUND_UPPER && tt_value <= alpha)))
+      table_cuts(tt.bound, tt_value, alpha, beta))
     return tt_value;
 
   // 4. The static evaluation, which the pruning steps below weigh.
@@ -538,35 +653,29 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
         eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
-    // pawns alone, where passing may be the only bad thing to do (zugzwang).
+    // pawns alone, where passing may be the only bad thing to do (zugzwang); a mate found by
+    // passing is no proof, so it counts as beta.
     if (null_allowed && depth >= 2 && eval >= beta && has_pieces(board, board.side_to_move)) {
-      const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
-      Board child = board;
-      make_null_move(child);
-      (ss + 1)->fifty = 0;  // a null move breaks the repetition chain
-      ss->piece_to = NO_PIECE_TO;
-      const int value =
-          -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
-      if (stopped() && may_stop()) return 0;
+      const int value = null_move_value(board, ss, beta, eval, depth, ply);
+      if (should_stop()) return 0;
       if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
     }
   }
 
-  // 7. Internal iterative deepening: without a table move, a shallower search finds one.
+  // 7. Internal iterative deepening: without a table move, a shallower search finds one, since
+  // a principal-variation node searched in a poor order costs the most.
   if (pv_node && !root && !singular_test && tt_move.from == 0 && depth >= 5) {
     search(board, key, alpha, beta, depth - 2, ply, true);
-    if (stopped() && may_stop()) return 0;
+    if (should_stop()) return 0;
     Tt_data again{};
     if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
   }
 
-  // 8. The moves, best first.
+  // 8. The moves, best first, so that a cut-off comes as early as it can: at the root in the
+  // order of the last iteration.
   Move_array list;
   if (root) {
-    list.count = 0;
-    for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
-      list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
-                                  int32_t(root_moves.size() - i)};
+    root_move_list(list);
   } else {
     generate_legal_moves(const_cast<Board&>(board), list);
     if (list.count == 0) return checked ? mated_in(ply) : 0;
@@ -589,7 +698,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     const int16_t mover = board.squares[m.from];
     const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
     const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
-    // 9. Late quiet moves of a node near the horizon are not searched at all.
+    // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
+    // the moves likely to cut off first, and these seldom do.
     if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
         depth <= LATE_MOVE_DEPTH && searched >= (3 + depth * depth) / (improving ? 1 : 2) + 1 &&
         best > -MATE_IN_MAX_PLY && !gives_direct_check(board, m.from, m.to))
@@ -620,85 +730,55 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
       continue;
 
     // 10b. Singular extension: when the table's move is the only good one (every other move
-    // fails well below its value in a shallower search), it is searched a ply deeper.
+    // fails well below its value in a shallower search), it is searched a ply deeper, since the
+    // line stands or falls with it.
     int extension = 0;
     if (!root && !singular_test && depth >= SINGULAR_DEPTH && m.from == tt_move.from &&
         m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) && tt.depth >= depth - 3 &&
         std::abs(tt_value) < MATE_IN_MAX_PLY) {
-      const int singular_beta = tt_value - 2 * depth;
-      ss->excluded = tt_move;
-      const int value =
-          search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
-      ss->excluded = {0, 0};
-      if (stopped() && may_stop()) return 0;
-      if (value < singular_beta) extension = 1;
-      ss->pv_length = 0;
+      extension = singular_extension(board, key, ss, tt_move, tt_value, depth, ply);
+      if (should_stop()) return 0;
     }
 
-    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
-    shared->table->prefetch(likely_key);
-    Board child = board;
-    make_move(child, as_move_elem(m.from, m.to));
-    const uint64_t child_key = position_key(child);
-    if (child_key != likely_key) shared->table->prefetch(child_key);
-    const bool gives_check = in_check(child) != 0;
+    const Child child = make_child(board, key, m.from, m.to);
+    const bool gives_check = in_check(child.board) != 0;
     ss->piece_to = piece_to_index(mover, m.to);
-    (ss + 1)->fifty = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : ss->fifty + 1;
+    (ss + 1)->fifty = (tactical || (mover & PAWN_MASK)) ? 0 : ss->fifty + 1;
     if (futile && !gives_check) continue;
 
-    // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
-    // searched shallower first.
+    // 11. Check extension, and a pawn's step to its seventh rank, so that a forcing line is not
+    // cut short at the horizon.  The first move is searched with the whole window; the others
+    // with a null window, late quiet moves shallower first (late-move reduction), and again in
+    // full only when they beat alpha.
     const int new_depth =
         depth - 1 +
         std::max(extension, (gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
-      value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
+      value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     } else {
-      int r = 0;
-      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
-          !advanced_pawn && !root && searched >= (pv_node ? 3 : 2)) {
-        r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
-        if (pv_node) --r;
-        if (!improving) ++r;
-        if (m.score > 8000) --r;
-        if (m.score < -8000) ++r;
-        r = std::clamp(r, 0, new_depth - 1);
-      }
-      value = -search(child, child_key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+      const bool reducible = depth >= LMR_DEPTH && !tactical && !checked && !gives_check &&
+                             !killer && !advanced_pawn && !root && searched >= (pv_node ? 3 : 2);
+      const int r =
+          reducible ? late_move_reduction(depth, searched, new_depth, pv_node, improving, m.score)
+                    : 0;
+      value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
       if (value > alpha && r > 0)
-        value = -search(child, child_key, -alpha - 1, -alpha, new_depth, ply + 1, true);
+        value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth, ply + 1, true);
       if (value > alpha && value < beta)
-        value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
+        value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     }
-    if (stopped() && may_stop()) return 0;
+    if (should_stop()) return 0;
     ++searched;
 
-    if (root) {
-      // The root move's value counts only where it is exact or raised alpha.
-      Root_move& rm =
-          *std::find_if(root_moves.begin() + pv_index, root_moves.end(), [&](const Root_move& r) {
-            return r.move == Move{m.from, m.to};
-          });
-      if (searched == 1 || value > alpha) {
-        rm.value = value;
-        rm.seldepth = seldepth;
-        rm.pv[0] = {m.from, m.to};
-        rm.pv_length = 1;
-        for (int k = 0; k < (ss + 1)->pv_length; ++k) rm.pv[rm.pv_length++] = (ss + 1)->pv[k];
-      } else {
-        rm.value = -INFINITE_VALUE;
-      }
-    }
+    if (root) record_root_move({m.from, m.to}, value, alpha, searched, ss);
 
     if (value > best) {
       best = value;
       if (value > alpha) {
         best_move = {m.from, m.to};
         // The principal variation: this move and the child's.
-        ss->pv[0] = best_move;
-        ss->pv_length = 1;
-        for (int k = 0; k < (ss + 1)->pv_length; ++k) ss->pv[ss->pv_length++] = (ss + 1)->pv[k];
+        ss->pv_length = set_line(ss->pv, best_move, ss + 1);
         if (value >= beta) {
           if (!tactical) update_quiet_stats(board, best_move, list, i, ss, depth);
           break;
@@ -713,12 +793,47 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     return root ? alpha : eval;
   }
 
-  // 12. The result for the table.
-  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  // 12. The result for the table, so that a later visit (this search's or a transposition's)
+  // need not search again.  A MultiPV line after the first left out its better moves, and a
+  // singular test one move: neither value is the node's.
   if (!(root && pv_index > 0) && !singular_test)
     shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                         checked ? NO_EVAL : static_value, depth, bound);
+                         checked ? NO_EVAL : static_value, depth, bound_of(best, old_alpha, beta));
   return best;
+}
+
+void Worker::aspiration_search(int depth, int search_depth) {
+  // A narrow window around the last value from depth 5 on costs less to search than the whole
+  // one and mostly holds; a value outside it widens it on that side and searches again.
+  const int previous = root_moves[pv_index].previous_value;
+  int delta = ASPIRATION_WINDOW;
+  int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
+  if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
+    alpha = std::max(previous - delta, -INFINITE_VALUE);
+    beta = std::min(previous + delta, INFINITE_VALUE);
+  }
+  while (true) {
+    const int value =
+        search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
+    sort_root_moves(root_moves.begin() + pv_index, root_moves.end());
+    if (should_stop()) return;
+    if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) return;  // the widest window
+    if (value <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(value - delta, -INFINITE_VALUE);
+    } else if (value >= beta) {
+      beta = std::min(value + delta, INFINITE_VALUE);
+    } else {
+      return;
+    }
+    delta += delta;
+  }
+}
+
+Report Worker::report_of(const Root_move& rm, int depth, int line) const {
+  // Lines that all end early (a mate, a draw) still count as deep as the iteration.
+  return Report{depth,     std::max(rm.seldepth, depth), line,  rm.value,    total_nodes(),
+                elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
 }
 
 // Iterative deepening on one worker: aspiration windows around the last value, each MultiPV
@@ -737,52 +852,22 @@ void Worker::iterate() {
       rm.previous_value = rm.value;
       rm.value = -INFINITE_VALUE;
     }
+    // 2. Each line in its window (aspiration_search).
     for (pv_index = 0; pv_index < lines; ++pv_index) {
       seldepth = 0;
-      // 2. The window: narrow around the last value from depth 5 on, widened on each failure.
-      const int previous = root_moves[pv_index].previous_value;
-      int delta = ASPIRATION_WINDOW;
-      int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
-      if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
-        alpha = std::max(previous - delta, -INFINITE_VALUE);
-        beta = std::min(previous + delta, INFINITE_VALUE);
-      }
-      while (true) {
-        const int value =
-            search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
-        std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
-                         [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
-        if (stopped() && may_stop()) break;
-        if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) break;  // the widest window
-        if (value <= alpha) {
-          beta = (alpha + beta) / 2;
-          alpha = std::max(value - delta, -INFINITE_VALUE);
-        } else if (value >= beta) {
-          beta = std::min(value + delta, INFINITE_VALUE);
-        } else {
-          break;
-        }
-        delta += delta;
-      }
-      if (stopped() && may_stop()) break;
+      aspiration_search(depth, search_depth);
+      if (should_stop()) break;
     }
-    if (stopped() && may_stop()) {
+    if (should_stop()) {
       // A cut-short iteration: the lines it finished, sorted, stand; the others keep their
       // order from the last iteration.
       break;
     }
     // 3. The lines as found, best first.
-    std::stable_sort(root_moves.begin(), root_moves.begin() + lines,
-                     [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
+    sort_root_moves(root_moves.begin(), root_moves.begin() + lines);
     if (id == 0 && progress != nullptr) {
-      for (int k = 0; k < lines; ++k) {
-        const Root_move& rm = root_moves[size_t(k)];
-        // Lines that all end early (a mate, a draw) still count as deep as the iteration.
-        const Report report{
-            depth,     std::max(rm.seldepth, depth), k + 1, rm.value,    total_nodes(),
-            elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
-        progress->line_finished(report);
-      }
+      for (int k = 0; k < lines; ++k)
+        progress->line_finished(report_of(root_moves[size_t(k)], depth, k + 1));
       reported_best = root_moves[0].move;
       reported_pv.assign(root_moves[0].pv, root_moves[0].pv + root_moves[0].pv_length);
     }
@@ -933,16 +1018,7 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
   // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
   if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
-    const Report report{main.root_depth,
-                        std::max(best.seldepth, main.root_depth),
-                        1,
-                        best.value,
-                        main.total_nodes(),
-                        main.elapsed(),
-                        table.hashfull(),
-                        best.pv,
-                        best.pv_length};
-    progress->line_finished(report);
+    progress->line_finished(main.report_of(best, main.root_depth, 1));
   }
   result.best = best.move;
   result.value = best.value != -INFINITE_VALUE ? best.value : best.previous_value;
