@@ -11,7 +11,9 @@
 #include <type_traits>
 
 #include "board/attacks.h"
+#include "board/exchange.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
@@ -66,84 +68,10 @@ const Reductions reductions = make_reductions();
 int mated_in(int ply) { return -MATE + ply; }
 int mate_in(int ply) { return MATE - ply; }
 
-// Squares of one colour, as bits of board/occupancy.h (a1 is dark).
-constexpr uint64_t dark_squares() {
-  uint64_t bits = 0;
-  for (int b = 0; b < 64; ++b)
-    if ((((b >> 3) + (b & 7)) & 1) == 0) bits |= uint64_t(1) << b;
-  return bits;
-}
-constexpr uint64_t DARK_SQUARES = dark_squares();
-
 // A move for make_move.
 Move_elem as_move_elem(int16_t from, int16_t to) {
   return Move_elem{from, to, 0, nullptr, nullptr};
 }
-
-// True when the side to move has a piece other than pawns and its king.
-bool has_pieces(const Board& board, int side) {
-  return (board.side_pieces[side] &
-          (board.knight_pieces | board.diagonal_pieces | board.straight_pieces)) != 0;
-}
-
-// A capture's gain by the attack maps alone: the victim when it is not defended; otherwise what
-// is left after the recapture, and the exchange goes on when the attackers outnumber the
-// defenders.  Negative: the capture loses material.
-int exchange_gain(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t attacker = board.squares[from];
-  const int16_t victim = board.squares[to];
-  int v = victim != EMPTY ? piece_worth(victim) : ((attacker & PAWN_MASK) ? 100 : 0);
-  int a = piece_worth(attacker);
-  if ((attacker & PAWN_MASK) && (rank_table[to] == 1 || rank_table[to] == 8)) {
-    v += 800;  // the pawn becomes a queen, which is then what stands to be taken
-    a = 900;
-  }
-  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
-  if (entry_count(theirs) == 0 || (attacker & KING_MASK)) return v;
-  if (v >= a) return v - a;
-  if (entry_count(board.attack_map[side][bit_of(to)]) > entry_count(theirs))
-    return std::min(v, v - a + entry_worth(theirs));
-  return v - a;
-}
-
-// True when the two squares share a file, a rank or a diagonal: a piece leaving the first may
-// uncover a line to the second.
-bool in_line(int a, int b) {
-  const int df = file_table[a] - file_table[b];
-  const int dr = rank_table[a] - rank_table[b];
-  return df == 0 || dr == 0 || df == dr || df == -dr;
-}
-
-// The child's key as the moving and the taken piece change it, before the move is made (castling
-// rights, en passant and promotion aside): right for most moves, and enough to fetch the child's
-// bucket while the move is being made.
-uint64_t likely_child_key(const Board& board, uint64_t key, int16_t from, int16_t to) {
-  const int mover = hash_nibble_code(board.squares[from]);
-  return key ^ zobrist.black_to_move ^ zobrist.piece[mover][from] ^ zobrist.piece[mover][to] ^
-         zobrist.piece[hash_nibble_code(board.squares[to])][to];
-}
-
-}  // namespace
-}  // namespace strong
-
-bool dead_position(const Board& board) {
-  const uint64_t all = board.side_pieces[WHITE] | board.side_pieces[BLACK];
-  const uint64_t kings =
-      square_bit(board.king_square[WHITE]) | square_bit(board.king_square[BLACK]);
-  const uint64_t others = all & ~kings;
-  if (others == 0) return true;
-  // Pawns are the pieces in no piece set; rooks and queens are the straight ones.
-  const uint64_t pawns =
-      others & ~(board.knight_pieces | board.diagonal_pieces | board.straight_pieces);
-  if (pawns != 0 || (others & board.straight_pieces) != 0) return false;
-  if ((others & (others - 1)) == 0) return true;  // one minor piece
-  if ((others & board.knight_pieces) != 0) return false;
-  return (others & strong::DARK_SQUARES) == 0 || (others & ~strong::DARK_SQUARES) == 0;
-}
-
-namespace strong {
-namespace {
 
 // What the search keeps of one ply of the line from the root, one entry a ply.  A node reaches
 // its own entry as `ss`, its parent's as `ss - 1` and its grandparent's as `ss - 2`; the two
@@ -320,24 +248,6 @@ int piece_to_index(int16_t piece, int16_t to) {
   return int(__builtin_ctz(unsigned(uint16_t(piece)))) * 64 + bit_of(to);
 }
 
-// What a quiet move loses by exchange on its target square: the mover, less what recaptures,
-// when the opponent attacks the square and takes it with profit.  0 when the square is safe.
-int quiet_exchange_loss(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t mover = board.squares[from];
-  if (mover & KING_MASK) return 0;
-  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
-  if (entry_count(theirs) == 0) return 0;
-  const int worth = piece_worth(mover);
-  // The mover's own attack on the target (a piece that is not a pawn sees the square it moves
-  // to) is not a defence of it.
-  int defenders = entry_count(board.attack_map[side][bit_of(to)]);
-  if (!(mover & PAWN_MASK)) --defenders;
-  if (defenders <= 0) return worth;
-  const int attacker = entry_worth(theirs);
-  return attacker < worth ? worth - attacker : 0;
-}
-
 // True when a table entry's bound settles a node: an exact value, or a bound on the side of the
 // window `value` lies beyond.
 bool table_cuts(Bound bound, int value, int alpha, int beta) {
@@ -490,9 +400,9 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   // the quiet checks that do not lose the piece, so that a mate threat is seen there.
   Move_array list;
   if (checked)
-    generate_legal_moves(const_cast<Board&>(board), list);
+    generate_legal_moves(board, list);
   else
-    generate_tactical_moves(const_cast<Board&>(board), list, checks);
+    generate_tactical_moves(board, list, checks);
   if (checked && list.count == 0) return mated_in(ply);
   // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
   // exchange is weighed only of a capture that gets past the cheaper test.
@@ -538,7 +448,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
 Child Worker::make_child(const Board& board, uint64_t key, int16_t from, int16_t to) const {
   // The bucket of the likely key is fetched first, so that the memory is on its way while the
   // position is copied and the move made; a move whose key differs fetches its own after.
-  const uint64_t likely_key = likely_child_key(board, key, from, to);
+  const uint64_t likely_key = likely_key_after(board, key, from, to);
   shared->table->prefetch(likely_key);
   Child child(board);
   make_move(child.board, as_move_elem(from, to));
@@ -677,7 +587,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   if (root) {
     root_move_list(list);
   } else {
-    generate_legal_moves(const_cast<Board&>(board), list);
+    generate_legal_moves(board, list);
     if (list.count == 0) return checked ? mated_in(ply) : 0;
     score_moves(board, list, tt_move, ss);
   }
