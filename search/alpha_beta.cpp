@@ -3,6 +3,7 @@
 #include "search/alpha_beta.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -201,6 +202,18 @@ struct Worker {
   // True when the search is to unwind now: the stop flag is up and this worker may stop.
   bool should_stop() const { return stopped() && may_stop(); }
 
+  // What holds at every node, checked in debug builds: the window lies within the values and is
+  // not empty, the ply within the line's entries, and the key is the board's own.
+  static void check_node([[maybe_unused]] const Board& board, [[maybe_unused]] uint64_t key,
+                         [[maybe_unused]] int alpha, [[maybe_unused]] int beta,
+                         [[maybe_unused]] int ply) {
+    assert(-INFINITE_VALUE <= alpha && alpha < beta && beta <= INFINITE_VALUE);
+    assert(0 <= ply && ply < MAX_PLY);
+    assert(key == position_key(board));
+  }
+  // What a search of a node returns (a stopped one's 0 included): a value no further than a mate.
+  static void check_value([[maybe_unused]] int value) { assert(-MATE <= value && value <= MATE); }
+
   bool is_repetition(const Stack* ss, int ply) const {
     const int at = game_key_count + ply;
     const uint64_t key = keys[at];
@@ -263,6 +276,7 @@ Bound bound_of(int best, int old_alpha, int beta) {
 
 // Writes the line of `first` followed by the child's line into `line`; returns its length.
 int set_line(Move* line, Move first, const Stack* child) {
+  assert(0 <= child->pv_length && child->pv_length < MAX_PLY);
   line[0] = first;
   for (int k = 0; k < child->pv_length; ++k) line[k + 1] = child->pv[k];
   return 1 + child->pv_length;
@@ -360,6 +374,7 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
 }
 
 int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks) {
+  check_node(board, key, alpha, beta, ply);
   Stack* const ss = stack_at(ply);
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
@@ -430,6 +445,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
     const Child child = make_child(board, key, m.from, m.to);
     ss->piece_to = piece_to_index(board.squares[m.from], m.to);
     const int value = -quiesce(child.board, child.key, -beta, -alpha, ply + 1, false);
+    check_value(value);
     if (should_stop()) return 0;
     if (value > best) {
       best = value;
@@ -440,6 +456,8 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       }
     }
   }
+  // Every evasion is searched, so a node in check has a value as well.
+  assert(best > -INFINITE_VALUE);
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
                        checked ? NO_EVAL : stand_pat, 0, bound_of(best, old_alpha, beta));
   return best;
@@ -501,6 +519,9 @@ void Worker::record_root_move(Move move, int value, int alpha, int searched, con
 
 int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
                    bool null_allowed) {
+  check_node(board, key, alpha, beta, ply);
+  // No deeper than the last iteration, which a helper may search a ply deeper still.
+  assert(depth <= MAX_STRONG_DEPTH + 1);
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
   Stack* const ss = stack_at(ply);
@@ -528,6 +549,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   // the fifty-move rule, which the stored value does not see); its move is searched first.
   const Move excluded_move = ss->excluded;
   const bool singular_test = excluded_move.from != 0;
+  // The singular test searches a null window below the root.
+  assert(!singular_test || (!pv_node && !root));
   Tt_data tt{};
   const bool hit = !singular_test && shared->table->probe(key, &tt);
   const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
@@ -543,6 +566,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   int static_value = 0;
   if (!checked) {
     static_value = hit && tt.eval != NO_EVAL ? tt.eval : strong::evaluate(board, &pawn_table);
+    // A static value in the mates' range would be taken for a mate.
+    assert(std::abs(static_value) < MATE_IN_MAX_PLY);
     eval = static_value;
     // A table value bounds the position more tightly than its static value (for the pruning
     // below only: the table keeps the static value, which holds at any ply).
@@ -567,6 +592,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     // passing is no proof, so it counts as beta.
     if (null_allowed && depth >= 2 && eval >= beta && has_pieces(board, board.side_to_move)) {
       const int value = null_move_value(board, ss, beta, eval, depth, ply);
+      check_value(value);
       if (should_stop()) return 0;
       if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
     }
@@ -678,6 +704,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
       if (value > alpha && value < beta)
         value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     }
+    check_value(value);
     if (should_stop()) return 0;
     ++searched;
 
@@ -725,6 +752,7 @@ void Worker::aspiration_search(int depth, int search_depth) {
   while (true) {
     const int value =
         search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
+    check_value(value);
     sort_root_moves(root_moves.begin() + pv_index, root_moves.end());
     if (should_stop()) return;
     if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) return;  // the widest window
