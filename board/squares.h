@@ -49,6 +49,14 @@ constexpr int16_t make_square(int file, int rank) {
 extern const int8_t file_table[144];
 extern const int8_t rank_table[144];
 
+// True when the two squares share a file, a rank or a diagonal: a piece leaving the first may
+// uncover a line to the second.
+inline bool in_line(int a, int b) {
+  const int df = file_table[a] - file_table[b];
+  const int dr = rank_table[a] - rank_table[b];
+  return df == 0 || dr == 0 || df == dr || df == -dr;
+}
+
 // ---- Direction tables; their order is the order in which moves are generated.
 // In both four-entry tables the direction opposite to entry i is entry (i + 2) mod 4.
 constexpr int king_offsets[8] = {-13, -12, -11, +1, +13, +12, +11, -1};

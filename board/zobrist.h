@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-struct Board;
+#include "board/board.h"
+#include "board/hash_board.h"
 
 struct Zobrist_tables {
   uint64_t piece[13][144];  // [nibble code of board/hash_board.h][square]; nibble 0 (empty) is 0
@@ -18,3 +19,12 @@ uint64_t piece_key(const Board& board);
 // Board::key completed with the castling rights and the en passant flag: the key of the
 // position as the rules see it.
 uint64_t position_key(const Board& board);
+// The key after the move from..to of `board`, whose position_key is `key`, as the moving and
+// the taken piece change it (castling rights, en passant and promotion aside): right for most
+// moves, and known before the move is made.  Inline, as the search asks it of every move it
+// makes.
+inline uint64_t likely_key_after(const Board& board, uint64_t key, int16_t from, int16_t to) {
+  const int mover = hash_nibble_code(board.squares[from]);
+  return key ^ zobrist.black_to_move ^ zobrist.piece[mover][from] ^ zobrist.piece[mover][to] ^
+         zobrist.piece[hash_nibble_code(board.squares[to])][to];
+}

@@ -3,6 +3,7 @@
 #include "movegen/generator.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "board/attacks.h"
 #include "board/occupancy.h"
@@ -285,8 +286,10 @@ void king_moves(Board& board) {
     add_move(board, home, int16_t(home + 24));
 }
 
-int square_attacked(const Board& board, int t, int side) {
-  const int16_t* sq = board.squares;
+namespace {
+
+// square_attacked on the cells `sq` of a Board (or a copy of them).
+int cells_attacked(const int16_t* sq, int t, int side) {
   // 1. Pawns.
   if (side == WHITE) {
     if (sq[t - 13] == WHITE_PAWN || sq[t + 11] == WHITE_PAWN) return 1;
@@ -308,8 +311,14 @@ int square_attacked(const Board& board, int t, int side) {
   return 0;
 }
 
-int king_in_check(Board& board, int16_t from, int16_t to) {
-  int16_t* sq = board.squares;
+}  // namespace
+
+int square_attacked(const Board& board, int t, int side) {
+  return cells_attacked(board.squares, t, side);
+}
+
+int king_in_check(const Board& board, int16_t from, int16_t to) {
+  const int16_t* sq = board.squares;
   const int side = board.side_to_move;
   const int other = 1 - side;
   // 1. The king's square.
@@ -349,22 +358,15 @@ int king_in_check(Board& board, int16_t from, int16_t to) {
     }
   }
 
-  // 2. King moves, positions in check and en passant: make the move on the cells only.
-  const int16_t taken_square = int16_t(side == WHITE ? to - 1 : to + 1);
-  int16_t taken = EMPTY;
-  if (en_passant) {
-    taken = sq[taken_square];
-    sq[taken_square] = EMPTY;
-  }
-  sq[to] = piece;
-  sq[from] = EMPTY;
+  // 2. King moves, positions in check and en passant: the move made on a copy of the cells
+  // only, the Board left as it is.
+  int16_t cells[144];
+  std::memcpy(cells, sq, sizeof cells);
+  if (en_passant) cells[side == WHITE ? to - 1 : to + 1] = EMPTY;
+  cells[to] = piece;
+  cells[from] = EMPTY;
   // 3. The full test of the king's square.
-  const int result = square_attacked(board, king == from ? to : king, other);
-  // 5. Undo.
-  sq[from] = piece;
-  sq[to] = target;
-  if (en_passant) sq[taken_square] = taken;
-  return result;
+  return cells_attacked(cells, king == from ? to : king, other);
 }
 
 int is_legal_move(Board& board, int16_t from, int16_t to) {

@@ -31,7 +31,7 @@ extern const int32_t white_advance_table[144];
 extern const int32_t black_advance_table[144];
 
 // ---- Generation.
-Move_elem* generate_moves(Board& board);  // the Board is restored before return
+Move_elem* generate_moves(Board& board);  // the Board is left as it is
 void add_move(Board& board, int16_t from, int16_t to);
 void pawn_moves(Board& board);
 void knight_moves(Board& board);
@@ -41,7 +41,7 @@ void queen_moves(Board& board);
 void king_moves(Board& board);
 
 // ---- Check and legality.
-int king_in_check(Board& board, int16_t from, int16_t to);
+int king_in_check(const Board& board, int16_t from, int16_t to);
 int square_attacked(const Board& board, int square, int side);
 int is_legal_move(Board& board, int16_t from, int16_t to);
 // The pieces of `side` that stand alone between its king on `king` and an opponent's slider.

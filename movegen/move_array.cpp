@@ -16,7 +16,7 @@ namespace {
 
 // What one generation run knows of the Board.
 struct Generation {
-  Board& board;
+  const Board& board;
   Move_array& list;
   int side;
   int16_t opponent;   // piece mask of the side not to move
@@ -284,7 +284,7 @@ void castling_moves(Generation& g) {
     add(g, home, int16_t(home + 24));
 }
 
-void generate(Board& board, Move_array& list, bool tactical, bool checks) {
+void generate(const Board& board, Move_array& list, bool tactical, bool checks) {
   const int side = board.side_to_move;
   const int16_t king = board.king_square[side];
   const bool checked = in_check(board) != 0;
@@ -358,7 +358,9 @@ void generate(Board& board, Move_array& list, bool tactical, bool checks) {
 
 }  // namespace
 
-void generate_legal_moves(Board& board, Move_array& list) { generate(board, list, false, false); }
-void generate_tactical_moves(Board& board, Move_array& list, bool checks) {
+void generate_legal_moves(const Board& board, Move_array& list) {
+  generate(board, list, false, false);
+}
+void generate_tactical_moves(const Board& board, Move_array& list, bool checks) {
   generate(board, list, true, checks);
 }

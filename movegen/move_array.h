@@ -21,10 +21,10 @@ struct Move_array {
 };
 
 // Every legal move of the side to move, in no particular order.
-void generate_legal_moves(Board& board, Move_array& list);
+void generate_legal_moves(const Board& board, Move_array& list);
 // The legal captures (en passant included) and promotions of the side to move; with `checks`
 // also the quiet moves that give check directly (gives_direct_check).
-void generate_tactical_moves(Board& board, Move_array& list, bool checks = false);
+void generate_tactical_moves(const Board& board, Move_array& list, bool checks = false);
 // True when the quiet move puts the piece where it attacks the opponent's king (discovered
 // checks and castling are not seen).  Inline, as the search asks it of every quiet move.
 inline bool gives_direct_check(const Board& board, int16_t from, int16_t to) {

@@ -3,6 +3,7 @@
 #include "search/alpha_beta.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -11,7 +12,9 @@
 #include <type_traits>
 
 #include "board/attacks.h"
+#include "board/exchange.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/occupancy.h"
 #include "board/piece_values.h"
 #include "board/zobrist.h"
@@ -66,84 +69,39 @@ const Reductions reductions = make_reductions();
 int mated_in(int ply) { return -MATE + ply; }
 int mate_in(int ply) { return MATE - ply; }
 
-// Squares of one colour, as bits of board/occupancy.h (a1 is dark).
-constexpr uint64_t dark_squares() {
-  uint64_t bits = 0;
-  for (int b = 0; b < 64; ++b)
-    if ((((b >> 3) + (b & 7)) & 1) == 0) bits |= uint64_t(1) << b;
-  return bits;
-}
-constexpr uint64_t DARK_SQUARES = dark_squares();
-
 // A move for make_move.
 Move_elem as_move_elem(int16_t from, int16_t to) {
   return Move_elem{from, to, 0, nullptr, nullptr};
 }
 
-// True when the side to move has a piece other than pawns and its king.
-bool has_pieces(const Board& board, int side) {
-  return (board.side_pieces[side] &
-          (board.knight_pieces | board.diagonal_pieces | board.straight_pieces)) != 0;
-}
+// What the search keeps of one ply of the line from the root, one entry a ply.  A node reaches
+// its own entry as `ss`, its parent's as `ss - 1` and its grandparent's as `ss - 2`; the two
+// entries before the root's exist and read as none (no move, no static value).
+struct Stack {
+  // The piece-and-target (piece_to_index) of the move this node is searching now, NO_PIECE_TO
+  // for a null move: the continuation histories of its children and grandchildren are indexed
+  // by it.
+  int piece_to;
+  // The node's static value, NO_EVAL when it is in check: a node compares its own with its
+  // grandparent's to see whether its side's position is improving.
+  int static_value;
+  int fifty;             // half-moves since the last capture or pawn move, at this node
+  Move excluded;         // the move the singular test leaves out of this node, from 0 when none
+  Move killers[2];       // the last two quiet moves that cut off at this ply, latest first
+  int pv_length;         // the moves in pv
+  Move pv[MAX_PLY + 1];  // the best line found from this node, its own move first
+};
 
-// A capture's gain by the attack maps alone: the victim when it is not defended; otherwise what
-// is left after the recapture, and the exchange goes on when the attackers outnumber the
-// defenders.  Negative: the capture loses material.
-int exchange_gain(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t attacker = board.squares[from];
-  const int16_t victim = board.squares[to];
-  int v = victim != EMPTY ? piece_worth(victim) : ((attacker & PAWN_MASK) ? 100 : 0);
-  int a = piece_worth(attacker);
-  if ((attacker & PAWN_MASK) && (rank_table[to] == 1 || rank_table[to] == 8)) {
-    v += 800;  // the pawn becomes a queen, which is then what stands to be taken
-    a = 900;
-  }
-  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
-  if (entry_count(theirs) == 0 || (attacker & KING_MASK)) return v;
-  if (v >= a) return v - a;
-  if (entry_count(board.attack_map[side][bit_of(to)]) > entry_count(theirs))
-    return std::min(v, v - a + entry_worth(theirs));
-  return v - a;
-}
+// The entries before the root's in Worker::stack.
+constexpr int STACK_BEFORE_ROOT = 2;
 
-// True when the two squares share a file, a rank or a diagonal: a piece leaving the first may
-// uncover a line to the second.
-bool in_line(int a, int b) {
-  const int df = file_table[a] - file_table[b];
-  const int dr = rank_table[a] - rank_table[b];
-  return df == 0 || dr == 0 || df == dr || df == -dr;
-}
-
-// The child's key as the moving and the taken piece change it, before the move is made (castling
-// rights, en passant and promotion aside): right for most moves, and enough to fetch the child's
-// bucket while the move is being made.
-uint64_t likely_child_key(const Board& board, uint64_t key, int16_t from, int16_t to) {
-  const int mover = hash_nibble_code(board.squares[from]);
-  return key ^ zobrist.black_to_move ^ zobrist.piece[mover][from] ^ zobrist.piece[mover][to] ^
-         zobrist.piece[hash_nibble_code(board.squares[to])][to];
-}
-
-}  // namespace
-}  // namespace strong
-
-bool dead_position(const Board& board) {
-  const uint64_t all = board.side_pieces[WHITE] | board.side_pieces[BLACK];
-  const uint64_t kings =
-      square_bit(board.king_square[WHITE]) | square_bit(board.king_square[BLACK]);
-  const uint64_t others = all & ~kings;
-  if (others == 0) return true;
-  // Pawns are the pieces in no piece set; rooks and queens are the straight ones.
-  const uint64_t pawns =
-      others & ~(board.knight_pieces | board.diagonal_pieces | board.straight_pieces);
-  if (pawns != 0 || (others & board.straight_pieces) != 0) return false;
-  if ((others & (others - 1)) == 0) return true;  // one minor piece
-  if ((others & board.knight_pieces) != 0) return false;
-  return (others & strong::DARK_SQUARES) == 0 || (others & ~strong::DARK_SQUARES) == 0;
-}
-
-namespace strong {
-namespace {
+// A position a move leads to.  Made from a copy of the parent's Board alone (an aggregate's
+// initialisation would clear the whole record before the copy).
+struct Child {
+  explicit Child(const Board& parent) : board(parent) {}
+  Board board;
+  uint64_t key = 0;  // position_key of board
+};
 
 struct Root_move {
   Move move;
@@ -184,11 +142,8 @@ struct Worker {
   Move reported_best{0, 0};       // first move of the last best line reported
   std::vector<Move> reported_pv;  // and that line
 
-  // Per ply.
-  Move killers[MAX_PLY + 2][2] = {};
-  int fifty[MAX_PLY + 2] = {};
-  Move pv[MAX_PLY + 1][MAX_PLY + 1] = {};
-  int pv_length[MAX_PLY + 1] = {};
+  // The line from the root, an entry a ply (stack_at).
+  Stack stack[STACK_BEFORE_ROOT + MAX_PLY + 2] = {};
 
   // Keys of the game's positions before the root, then of the line from the root.
   uint64_t keys[GAME_KEYS_KEPT + MAX_PLY + 2] = {};
@@ -199,12 +154,16 @@ struct Worker {
   // last refuted each move.
   int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
   Move counter[PIECE_TO + 1] = {};
-  // The piece-and-target of the move made at each ply (NO_PIECE_TO for a null move), offset by
-  // two so that the two plies before the root read as none.
-  int piece_to[MAX_PLY + 4] = {};
-  int static_values[MAX_PLY + 4] = {};  // per ply + 2: the static value, NO_EVAL when in check
-  Move excluded[MAX_PLY + 2] = {};      // per ply: the move the singular test leaves out
-  strong::Pawn_table pawn_table;        // the evaluation's pawn terms, by the pawns
+  strong::Pawn_table pawn_table;  // the evaluation's pawn terms, by the pawns
+
+  Stack* stack_at(int ply) { return stack + STACK_BEFORE_ROOT + ply; }
+  // Makes the entries read as none, the root's and those before it included.
+  void clear_stack() {
+    for (Stack& entry : stack) {
+      entry.piece_to = NO_PIECE_TO;
+      entry.static_value = NO_EVAL;
+    }
+  }
 
   bool stopped() const { return shared->stop.load(std::memory_order_relaxed); }
 
@@ -240,11 +199,25 @@ struct Worker {
   // The main worker stops only once its first iteration has given a move; a helper, whose lines
   // are never played, at once.
   bool may_stop() const { return id != 0 || completed_depth >= 1; }
+  // True when the search is to unwind now: the stop flag is up and this worker may stop.
+  bool should_stop() const { return stopped() && may_stop(); }
 
-  bool is_repetition(int ply) const {
+  // What holds at every node, checked in debug builds: the window lies within the values and is
+  // not empty, the ply within the line's entries, and the key is the board's own.
+  static void check_node([[maybe_unused]] const Board& board, [[maybe_unused]] uint64_t key,
+                         [[maybe_unused]] int alpha, [[maybe_unused]] int beta,
+                         [[maybe_unused]] int ply) {
+    assert(-INFINITE_VALUE <= alpha && alpha < beta && beta <= INFINITE_VALUE);
+    assert(0 <= ply && ply < MAX_PLY);
+    assert(key == position_key(board));
+  }
+  // What a search of a node returns (a stopped one's 0 included): a value no further than a mate.
+  static void check_value([[maybe_unused]] int value) { assert(-MATE <= value && value <= MATE); }
+
+  bool is_repetition(const Stack* ss, int ply) const {
     const int at = game_key_count + ply;
     const uint64_t key = keys[at];
-    const int back = std::min(fifty[ply], at);
+    const int back = std::min(ss->fifty, at);
     for (int i = 4; i <= back; i += 2)
       if (keys[at - i] == key) return true;
     return false;
@@ -254,13 +227,32 @@ struct Worker {
   int search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
              bool null_allowed);
   int quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks);
+  // The position the move from..to of `board` (whose key is `key`) leads to, its table bucket
+  // fetched while the move is made.  Always inline, as every node but the root's comes from it.
+  [[gnu::always_inline]] inline Child make_child(const Board& board, uint64_t key, int16_t from,
+                                                 int16_t to) const;
+  // Step 6 of search: the value of passing, searched with a null window at beta and a depth cut
+  // the more the deeper the node and the further its value lies above beta.
+  int null_move_value(const Board& board, Stack* ss, int beta, int eval, int depth, int ply);
+  // Step 10b of search: 1 when every move but the table's, searched shallower, fails below the
+  // table's value less a margin (the table's move is then searched a ply deeper), else 0.
+  int singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move, int tt_value,
+                         int depth, int ply);
+  // The root's moves from the MultiPV line being searched on, in their order.
+  void root_move_list(Move_array& list) const;
+  // A root move searched: its value, depth reached and line, where they count.
+  void record_root_move(Move move, int value, int alpha, int searched, const Stack* ss);
+  // Searches MultiPV line pv_index in aspiration windows (step 2 of iterate).
+  void aspiration_search(int depth, int search_depth);
+  // A root line as the progress reports it, at iteration `depth`, `line` 1 for the best.
+  Report report_of(const Root_move& rm, int depth, int line) const;
   // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
   // that tests the exchange itself of the captures it reaches.
-  void score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
+  void score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
                    bool weigh_exchanges = true);
-  int quiet_score(const Board& board, int16_t from, int16_t to, int ply) const;
-  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried, int ply,
-                          int depth);
+  int quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const;
+  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
+                          Stack* ss, int depth);
   void iterate();
 };
 
@@ -269,22 +261,45 @@ int piece_to_index(int16_t piece, int16_t to) {
   return int(__builtin_ctz(unsigned(uint16_t(piece)))) * 64 + bit_of(to);
 }
 
-// What a quiet move loses by exchange on its target square: the mover, less what recaptures,
-// when the opponent attacks the square and takes it with profit.  0 when the square is safe.
-int quiet_exchange_loss(const Board& board, int16_t from, int16_t to) {
-  const int side = board.side_to_move;
-  const int16_t mover = board.squares[from];
-  if (mover & KING_MASK) return 0;
-  const uint8_t theirs = board.attack_map[1 - side][bit_of(to)];
-  if (entry_count(theirs) == 0) return 0;
-  const int worth = piece_worth(mover);
-  // The mover's own attack on the target (a piece that is not a pawn sees the square it moves
-  // to) is not a defence of it.
-  int defenders = entry_count(board.attack_map[side][bit_of(to)]);
-  if (!(mover & PAWN_MASK)) --defenders;
-  if (defenders <= 0) return worth;
-  const int attacker = entry_worth(theirs);
-  return attacker < worth ? worth - attacker : 0;
+// True when a table entry's bound settles a node: an exact value, or a bound on the side of the
+// window `value` lies beyond.
+bool table_cuts(Bound bound, int value, int alpha, int beta) {
+  return bound == BOUND_EXACT || (bound == BOUND_LOWER && value >= beta) ||
+         (bound == BOUND_UPPER && value <= alpha);
+}
+
+// What a node's best value is for the table: a lower bound when it reached beta, exact when it
+// raised alpha, an upper bound otherwise.
+Bound bound_of(int best, int old_alpha, int beta) {
+  return best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+}
+
+// Writes the line of `first` followed by the child's line into `line`; returns its length.
+int set_line(Move* line, Move first, const Stack* child) {
+  assert(0 <= child->pv_length && child->pv_length < MAX_PLY);
+  line[0] = first;
+  for (int k = 0; k < child->pv_length; ++k) line[k + 1] = child->pv[k];
+  return 1 + child->pv_length;
+}
+
+// How many plies shallower a late quiet move is searched first (step 11): more the deeper the
+// node and the later the move, less in a principal-variation node, for an improving position and
+// for a move its history scores well; never down to the horizon or below.
+[[gnu::always_inline]] inline int late_move_reduction(int depth, int searched, int new_depth,
+                                                      bool pv_node, bool improving, int32_t score) {
+  int r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
+  if (pv_node) --r;
+  if (!improving) ++r;
+  if (score > 8000) --r;
+  if (score < -8000) ++r;
+  return std::clamp(r, 0, new_depth - 1);
+}
+
+// Orders root moves by their value, best first, keeping the order of equal ones.
+void sort_root_moves(std::vector<Root_move>::iterator first,
+                     std::vector<Root_move>::iterator last) {
+  std::stable_sort(first, last,
+                   [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
 }
 
 // Picks the best-scored move among list[i..] and swaps it to i.
@@ -295,7 +310,7 @@ void pick_next(Move_array& list, int i) {
   if (best != i) std::swap(list.moves[i], list.moves[best]);
 }
 
-void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, int ply,
+void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
                          bool weigh_exchanges) {
   for (int i = 0; i < list.count; ++i) {
     Scored_move& m = list.moves[i];
@@ -308,32 +323,32 @@ void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, int
       const int mvv_lva = v * 16 - kind_of(board.squares[m.from]);
       const bool good = !weigh_exchanges || exchange_gain(board, m.from, m.to) >= 0;
       m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
-    } else if (m.from == killers[ply][0].from && m.to == killers[ply][0].to) {
+    } else if (m.from == ss->killers[0].from && m.to == ss->killers[0].to) {
       m.score = KILLER_SCORE + 1;
-    } else if (m.from == killers[ply][1].from && m.to == killers[ply][1].to) {
+    } else if (m.from == ss->killers[1].from && m.to == ss->killers[1].to) {
       m.score = KILLER_SCORE;
-    } else if (counter[piece_to[ply + 1]] == Move{m.from, m.to}) {
+    } else if (counter[(ss - 1)->piece_to] == Move{m.from, m.to}) {
       m.score = COUNTER_SCORE;
     } else {
-      m.score = quiet_score(board, m.from, m.to, ply);
+      m.score = quiet_score(board, m.from, m.to, ss);
     }
   }
 }
 
-int Worker::quiet_score(const Board& board, int16_t from, int16_t to, int ply) const {
+int Worker::quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const {
   const int index = piece_to_index(board.squares[from], to);
   return history[board.side_to_move][bit_of(from)][bit_of(to)] +
-         continuation[piece_to[ply + 1]][index] + continuation[piece_to[ply]][index];
+         continuation[(ss - 1)->piece_to][index] + continuation[(ss - 2)->piece_to][index];
 }
 
 void Worker::update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
-                                int ply, int depth) {
+                                Stack* ss, int depth) {
   const int side = board.side_to_move;
-  if (!(killers[ply][0] == best)) {
-    killers[ply][1] = killers[ply][0];
-    killers[ply][0] = best;
+  if (!(ss->killers[0] == best)) {
+    ss->killers[1] = ss->killers[0];
+    ss->killers[0] = best;
   }
-  if (piece_to[ply + 1] != NO_PIECE_TO) counter[piece_to[ply + 1]] = best;
+  if ((ss - 1)->piece_to != NO_PIECE_TO) counter[(ss - 1)->piece_to] = best;
   const int bonus = std::min(depth * depth, 400);
   auto gravity = [](auto& h, int amount) {
     h = static_cast<std::remove_reference_t<decltype(h)>>(h + amount -
@@ -343,7 +358,7 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
     gravity(history[side][bit_of(from)][bit_of(to)], amount);
     const int index = piece_to_index(board.squares[from], to);
     for (int back = 1; back <= 2; ++back) {
-      const int previous = piece_to[ply + 2 - back];
+      const int previous = (ss - back)->piece_to;
       if (previous != NO_PIECE_TO) gravity(continuation[previous][index], amount);
     }
   };
@@ -353,15 +368,17 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
   for (int i = 0; i < tried; ++i) {
     const Scored_move& m = list.moves[i];
     if (m.from == best.from && m.to == best.to) continue;
-    if (excluded[ply] == Move{m.from, m.to}) continue;
+    if (ss->excluded == Move{m.from, m.to}) continue;
     if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
   }
 }
 
 int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int ply, bool checks) {
+  check_node(board, key, alpha, beta, ply);
+  Stack* const ss = stack_at(ply);
   // 1. The node counts; a stopped search unwinds at once.
   count_node();
-  if (stopped() && may_stop()) return 0;
+  if (should_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
   if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
   if (dead_position(board)) return 0;
@@ -371,9 +388,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   const bool hit = shared->table->probe(key, &tt);
   if (hit) {
     const int v = value_from_table(tt.value, ply);
-    if ((tt.bound == BOUND_EXACT) || (tt.bound == BOUND_LOWER && v >= beta) ||
-        (tt.bound == BOUND_UPPER && v <= alpha))
-      return v;
+    if (table_cuts(tt.bound, v, alpha, beta)) return v;
   }
 
   // 3. Standing pat: the side to move need not capture, unless it is in check, when every
@@ -400,13 +415,13 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
   // the quiet checks that do not lose the piece, so that a mate threat is seen there.
   Move_array list;
   if (checked)
-    generate_legal_moves(const_cast<Board&>(board), list);
+    generate_legal_moves(board, list);
   else
-    generate_tactical_moves(const_cast<Board&>(board), list, checks);
+    generate_tactical_moves(board, list, checks);
   if (checked && list.count == 0) return mated_in(ply);
   // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
   // exchange is weighed only of a capture that gets past the cheaper test.
-  score_moves(board, list, Move{tt.from, tt.to}, ply, checked);
+  score_moves(board, list, Move{tt.from, tt.to}, ss, checked);
   Move best_move{0, 0};
   const int old_alpha = alpha;
   for (int i = 0; i < list.count; ++i) {
@@ -427,15 +442,11 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
         continue;
       if (m.score != TT_MOVE_SCORE && exchange_gain(board, m.from, m.to) < 0) continue;
     }
-    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
-    shared->table->prefetch(likely_key);
-    Board child = board;
-    make_move(child, as_move_elem(m.from, m.to));
-    const uint64_t child_key = position_key(child);
-    if (child_key != likely_key) shared->table->prefetch(child_key);
-    piece_to[ply + 2] = piece_to_index(board.squares[m.from], m.to);
-    const int value = -quiesce(child, child_key, -beta, -alpha, ply + 1, false);
-    if (stopped() && may_stop()) return 0;
+    const Child child = make_child(board, key, m.from, m.to);
+    ss->piece_to = piece_to_index(board.squares[m.from], m.to);
+    const int value = -quiesce(child.board, child.key, -beta, -alpha, ply + 1, false);
+    check_value(value);
+    if (should_stop()) return 0;
     if (value > best) {
       best = value;
       if (value > alpha) {
@@ -445,47 +456,108 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       }
     }
   }
-  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  // Every evasion is searched, so a node in check has a value as well.
+  assert(best > -INFINITE_VALUE);
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                       checked ? NO_EVAL : stand_pat, 0, bound);
+                       checked ? NO_EVAL : stand_pat, 0, bound_of(best, old_alpha, beta));
   return best;
 }
 
-int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int depth, int ply,
+Child Worker::make_child(const Board& board, uint64_t key, int16_t from, int16_t to) const {
+  // The bucket of the likely key is fetched first, so that the memory is on its way while the
+  // position is copied and the move made; a move whose key differs fetches its own after.
+  const uint64_t likely_key = likely_key_after(board, key, from, to);
+  shared->table->prefetch(likely_key);
+  Child child(board);
+  make_move(child.board, as_move_elem(from, to));
+  child.key = position_key(child.board);
+  if (child.key != likely_key) shared->table->prefetch(child.key);
+  return child;
+}
+
+int Worker::null_move_value(const Board& board, Stack* ss, int beta, int eval, int depth, int ply) {
+  const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+  Board child = board;
+  make_null_move(child);
+  (ss + 1)->fifty = 0;  // a null move breaks the repetition chain
+  ss->piece_to = NO_PIECE_TO;
+  return -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
+}
+
+int Worker::singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move,
+                               int tt_value, int depth, int ply) {
+  const int singular_beta = tt_value - 2 * depth;
+  ss->excluded = tt_move;
+  const int value =
+      search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
+  ss->excluded = {0, 0};
+  // The shallower search's line is not this node's.
+  ss->pv_length = 0;
+  return value < singular_beta ? 1 : 0;
+}
+
+void Worker::root_move_list(Move_array& list) const {
+  list.count = 0;
+  for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
+    list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
+                                int32_t(root_moves.size() - i)};
+}
+
+void Worker::record_root_move(Move move, int value, int alpha, int searched, const Stack* ss) {
+  // The root move's value counts only where it is exact or raised alpha: a move that failed low
+  // in a null window is only known to be worse than the best, and sorts after it.
+  Root_move& rm = *std::find_if(root_moves.begin() + pv_index, root_moves.end(),
+                                [&](const Root_move& r) { return r.move == move; });
+  if (searched == 1 || value > alpha) {
+    rm.value = value;
+    rm.seldepth = seldepth;
+    rm.pv_length = set_line(rm.pv, move, ss + 1);
+  } else {
+    rm.value = -INFINITE_VALUE;
+  }
+}
+
+int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int depth, int ply,
                    bool null_allowed) {
+  check_node(board, key, alpha, beta, ply);
+  // No deeper than the last iteration, which a helper may search a ply deeper still.
+  assert(depth <= MAX_STRONG_DEPTH + 1);
   const bool pv_node = beta - alpha > 1;
   const bool root = ply == 0;
-  pv_length[ply] = 0;
+  Stack* const ss = stack_at(ply);
+  ss->pv_length = 0;
 
-  // 1. At the horizon the quiescence search takes over.
-  if (depth <= 0) return quiesce(parent, key, alpha, beta, ply, true);
-  const Board& board = parent;
+  // 1. At the horizon the quiescence search takes over, so that the line ends in a quiet
+  // position.  A stopped search unwinds at once.
+  if (depth <= 0) return quiesce(board, key, alpha, beta, ply, true);
   count_node();
-  if (stopped() && may_stop()) return 0;
+  if (should_stop()) return 0;
   if (ply > seldepth) seldepth = ply;
   keys[game_key_count + ply] = key;
 
   if (!root) {
     // 2. Draws: the fifty-move rule, a repetition of the game or of the line, no mating
     // material.  Mate-distance pruning: no line from here beats a mate found nearer the root.
-    if (fifty[ply] >= 100 || is_repetition(ply) || dead_position(board)) return 0;
+    if (ss->fifty >= 100 || is_repetition(ss, ply) || dead_position(board)) return 0;
     if (ply >= MAX_PLY - 1) return strong::evaluate(board, &pawn_table);
     alpha = std::max(alpha, mated_in(ply));
     beta = std::min(beta, mate_in(ply + 1));
     if (alpha >= beta) return alpha;
   }
 
-  // 3. The table: a deep enough bound ends a node off the principal variation at once.
-  const Move excluded_move = excluded[ply];
+  // 3. The table: a deep enough bound ends a node off the principal variation at once (not near
+  // the fifty-move rule, which the stored value does not see); its move is searched first.
+  const Move excluded_move = ss->excluded;
   const bool singular_test = excluded_move.from != 0;
+  // The singular test searches a null window below the root.
+  assert(!singular_test || (!pv_node && !root));
   Tt_data tt{};
   const bool hit = !singular_test && shared->table->probe(key, &tt);
   const int tt_value = hit ? value_from_table(tt.value, ply) : 0;
   Move tt_move = hit ? Move{tt.from, tt.to} : Move{0, 0};
   if (root) tt_move = root_moves[pv_index].move;
-  if (!pv_node && hit && tt.depth >= depth && fifty[ply] < 90 &&
-      (tt.bound == BOUND_EXACT || (tt.bound == BOUND_LOWER && tt_value >= beta) ||
-       (tt.bound == BOUND_UPPER && tt_value <= alpha)))
+  if (!pv_node && hit && tt.depth >= depth && ss->fifty < 90 &&
+      table_cuts(tt.bound, tt_value, alpha, beta))
     return tt_value;
 
   // 4. The static evaluation, which the pruning steps below weigh.
@@ -494,6 +566,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   int static_value = 0;
   if (!checked) {
     static_value = hit && tt.eval != NO_EVAL ? tt.eval : strong::evaluate(board, &pawn_table);
+    // A static value in the mates' range would be taken for a mate.
+    assert(std::abs(static_value) < MATE_IN_MAX_PLY);
     eval = static_value;
     // A table value bounds the position more tightly than its static value (for the pruning
     // below only: the table keeps the static value, which holds at any ply).
@@ -503,9 +577,9 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
   }
   // Improving: the static value has risen since this side's last move, so cut-offs are likelier
   // and the pruning below may be bolder; otherwise it is more careful.
-  static_values[ply + 2] = checked ? NO_EVAL : static_value;
+  ss->static_value = checked ? NO_EVAL : static_value;
   const bool improving =
-      !checked && (static_values[ply] == NO_EVAL || static_value > static_values[ply]);
+      !checked && ((ss - 2)->static_value == NO_EVAL || static_value > (ss - 2)->static_value);
 
   if (!pv_node && !checked && !singular_test) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
@@ -514,39 +588,34 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
         eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
-    // pawns alone, where passing may be the only bad thing to do (zugzwang).
+    // pawns alone, where passing may be the only bad thing to do (zugzwang); a mate found by
+    // passing is no proof, so it counts as beta.
     if (null_allowed && depth >= 2 && eval >= beta && has_pieces(board, board.side_to_move)) {
-      const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
-      Board child = board;
-      make_null_move(child);
-      fifty[ply + 1] = 0;  // a null move breaks the repetition chain
-      piece_to[ply + 2] = NO_PIECE_TO;
-      const int value =
-          -search(child, position_key(child), -beta, -beta + 1, depth - 1 - r, ply + 1, false);
-      if (stopped() && may_stop()) return 0;
+      const int value = null_move_value(board, ss, beta, eval, depth, ply);
+      check_value(value);
+      if (should_stop()) return 0;
       if (value >= beta) return value >= MATE_IN_MAX_PLY ? beta : value;
     }
   }
 
-  // 7. Internal iterative deepening: without a table move, a shallower search finds one.
+  // 7. Internal iterative deepening: without a table move, a shallower search finds one, since
+  // a principal-variation node searched in a poor order costs the most.
   if (pv_node && !root && !singular_test && tt_move.from == 0 && depth >= 5) {
     search(board, key, alpha, beta, depth - 2, ply, true);
-    if (stopped() && may_stop()) return 0;
+    if (should_stop()) return 0;
     Tt_data again{};
     if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
   }
 
-  // 8. The moves, best first.
+  // 8. The moves, best first, so that a cut-off comes as early as it can: at the root in the
+  // order of the last iteration.
   Move_array list;
   if (root) {
-    list.count = 0;
-    for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
-      list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
-                                  int32_t(root_moves.size() - i)};
+    root_move_list(list);
   } else {
-    generate_legal_moves(const_cast<Board&>(board), list);
+    generate_legal_moves(board, list);
     if (list.count == 0) return checked ? mated_in(ply) : 0;
-    score_moves(board, list, tt_move, ply);
+    score_moves(board, list, tt_move, ss);
   }
 
   const int old_alpha = alpha;
@@ -565,7 +634,8 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     const int16_t mover = board.squares[m.from];
     const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
     const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
-    // 9. Late quiet moves of a node near the horizon are not searched at all.
+    // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
+    // the moves likely to cut off first, and these seldom do.
     if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
         depth <= LATE_MOVE_DEPTH && searched >= (3 + depth * depth) / (improving ? 1 : 2) + 1 &&
         best > -MATE_IN_MAX_PLY && !gives_direct_check(board, m.from, m.to))
@@ -596,87 +666,58 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
       continue;
 
     // 10b. Singular extension: when the table's move is the only good one (every other move
-    // fails well below its value in a shallower search), it is searched a ply deeper.
+    // fails well below its value in a shallower search), it is searched a ply deeper, since the
+    // line stands or falls with it.
     int extension = 0;
     if (!root && !singular_test && depth >= SINGULAR_DEPTH && m.from == tt_move.from &&
         m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) && tt.depth >= depth - 3 &&
         std::abs(tt_value) < MATE_IN_MAX_PLY) {
-      const int singular_beta = tt_value - 2 * depth;
-      excluded[ply] = tt_move;
-      const int value =
-          search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
-      excluded[ply] = {0, 0};
-      if (stopped() && may_stop()) return 0;
-      if (value < singular_beta) extension = 1;
-      pv_length[ply] = 0;
+      extension = singular_extension(board, key, ss, tt_move, tt_value, depth, ply);
+      if (should_stop()) return 0;
     }
 
-    const uint64_t likely_key = likely_child_key(board, key, m.from, m.to);
-    shared->table->prefetch(likely_key);
-    Board child = board;
-    make_move(child, as_move_elem(m.from, m.to));
-    const uint64_t child_key = position_key(child);
-    if (child_key != likely_key) shared->table->prefetch(child_key);
-    const bool gives_check = in_check(child) != 0;
-    piece_to[ply + 2] = piece_to_index(mover, m.to);
-    fifty[ply + 1] = (tactical || (board.squares[m.from] & PAWN_MASK)) ? 0 : fifty[ply] + 1;
+    const Child child = make_child(board, key, m.from, m.to);
+    const bool gives_check = in_check(child.board) != 0;
+    ss->piece_to = piece_to_index(mover, m.to);
+    (ss + 1)->fifty = (tactical || (mover & PAWN_MASK)) ? 0 : ss->fifty + 1;
     if (futile && !gives_check) continue;
 
-    // 11. Check extension, and a pawn's step to its seventh rank; late quiet moves are
-    // searched shallower first.
+    // 11. Check extension, and a pawn's step to its seventh rank, so that a forcing line is not
+    // cut short at the horizon.  The first move is searched with the whole window; the others
+    // with a null window, late quiet moves shallower first (late-move reduction), and again in
+    // full only when they beat alpha.
     const int new_depth =
         depth - 1 +
         std::max(extension, (gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
-      value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
+      value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     } else {
-      int r = 0;
-      if (depth >= LMR_DEPTH && !tactical && !checked && !gives_check && !killer &&
-          !advanced_pawn && !root && searched >= (pv_node ? 3 : 2)) {
-        r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
-        if (pv_node) --r;
-        if (!improving) ++r;
-        if (m.score > 8000) --r;
-        if (m.score < -8000) ++r;
-        r = std::clamp(r, 0, new_depth - 1);
-      }
-      value = -search(child, child_key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+      const bool reducible = depth >= LMR_DEPTH && !tactical && !checked && !gives_check &&
+                             !killer && !advanced_pawn && !root && searched >= (pv_node ? 3 : 2);
+      const int r =
+          reducible ? late_move_reduction(depth, searched, new_depth, pv_node, improving, m.score)
+                    : 0;
+      value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
       if (value > alpha && r > 0)
-        value = -search(child, child_key, -alpha - 1, -alpha, new_depth, ply + 1, true);
+        value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth, ply + 1, true);
       if (value > alpha && value < beta)
-        value = -search(child, child_key, -beta, -alpha, new_depth, ply + 1, true);
+        value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     }
-    if (stopped() && may_stop()) return 0;
+    check_value(value);
+    if (should_stop()) return 0;
     ++searched;
 
-    if (root) {
-      // The root move's value counts only where it is exact or raised alpha.
-      Root_move& rm =
-          *std::find_if(root_moves.begin() + pv_index, root_moves.end(), [&](const Root_move& r) {
-            return r.move == Move{m.from, m.to};
-          });
-      if (searched == 1 || value > alpha) {
-        rm.value = value;
-        rm.seldepth = seldepth;
-        rm.pv[0] = {m.from, m.to};
-        rm.pv_length = 1;
-        for (int k = 0; k < pv_length[ply + 1]; ++k) rm.pv[rm.pv_length++] = pv[ply + 1][k];
-      } else {
-        rm.value = -INFINITE_VALUE;
-      }
-    }
+    if (root) record_root_move({m.from, m.to}, value, alpha, searched, ss);
 
     if (value > best) {
       best = value;
       if (value > alpha) {
         best_move = {m.from, m.to};
         // The principal variation: this move and the child's.
-        pv[ply][0] = best_move;
-        pv_length[ply] = 1;
-        for (int k = 0; k < pv_length[ply + 1]; ++k) pv[ply][pv_length[ply]++] = pv[ply + 1][k];
+        ss->pv_length = set_line(ss->pv, best_move, ss + 1);
         if (value >= beta) {
-          if (!tactical) update_quiet_stats(board, best_move, list, i, ply, depth);
+          if (!tactical) update_quiet_stats(board, best_move, list, i, ss, depth);
           break;
         }
         alpha = value;
@@ -689,12 +730,48 @@ int Worker::search(const Board& parent, uint64_t key, int alpha, int beta, int d
     return root ? alpha : eval;
   }
 
-  // 12. The result for the table.
-  const Bound bound = best >= beta ? BOUND_LOWER : best > old_alpha ? BOUND_EXACT : BOUND_UPPER;
+  // 12. The result for the table, so that a later visit (this search's or a transposition's)
+  // need not search again.  A MultiPV line after the first left out its better moves, and a
+  // singular test one move: neither value is the node's.
   if (!(root && pv_index > 0) && !singular_test)
     shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
-                         checked ? NO_EVAL : static_value, depth, bound);
+                         checked ? NO_EVAL : static_value, depth, bound_of(best, old_alpha, beta));
   return best;
+}
+
+void Worker::aspiration_search(int depth, int search_depth) {
+  // A narrow window around the last value from depth 5 on costs less to search than the whole
+  // one and mostly holds; a value outside it widens it on that side and searches again.
+  const int previous = root_moves[pv_index].previous_value;
+  int delta = ASPIRATION_WINDOW;
+  int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
+  if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
+    alpha = std::max(previous - delta, -INFINITE_VALUE);
+    beta = std::min(previous + delta, INFINITE_VALUE);
+  }
+  while (true) {
+    const int value =
+        search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
+    check_value(value);
+    sort_root_moves(root_moves.begin() + pv_index, root_moves.end());
+    if (should_stop()) return;
+    if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) return;  // the widest window
+    if (value <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(value - delta, -INFINITE_VALUE);
+    } else if (value >= beta) {
+      beta = std::min(value + delta, INFINITE_VALUE);
+    } else {
+      return;
+    }
+    delta += delta;
+  }
+}
+
+Report Worker::report_of(const Root_move& rm, int depth, int line) const {
+  // Lines that all end early (a mate, a draw) still count as deep as the iteration.
+  return Report{depth,     std::max(rm.seldepth, depth), line,  rm.value,    total_nodes(),
+                elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
 }
 
 // Iterative deepening on one worker: aspiration windows around the last value, each MultiPV
@@ -704,8 +781,7 @@ void Worker::iterate() {
   const int lines = std::min<int>(l.multipv, int(root_moves.size()));
   Move last_best{0, 0};
   int stable = 0;
-  std::fill(std::begin(piece_to), std::end(piece_to), NO_PIECE_TO);
-  std::fill(std::begin(static_values), std::end(static_values), int(NO_EVAL));
+  clear_stack();
   for (int depth = 1; depth <= l.max_depth; ++depth) {
     // 1. Helpers search some depths one deeper, so that the workers do not all search alike.
     root_depth = depth;
@@ -714,52 +790,22 @@ void Worker::iterate() {
       rm.previous_value = rm.value;
       rm.value = -INFINITE_VALUE;
     }
+    // 2. Each line in its window (aspiration_search).
     for (pv_index = 0; pv_index < lines; ++pv_index) {
       seldepth = 0;
-      // 2. The window: narrow around the last value from depth 5 on, widened on each failure.
-      const int previous = root_moves[pv_index].previous_value;
-      int delta = ASPIRATION_WINDOW;
-      int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
-      if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
-        alpha = std::max(previous - delta, -INFINITE_VALUE);
-        beta = std::min(previous + delta, INFINITE_VALUE);
-      }
-      while (true) {
-        const int value =
-            search(root_board, position_key(root_board), alpha, beta, search_depth, 0, false);
-        std::stable_sort(root_moves.begin() + pv_index, root_moves.end(),
-                         [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
-        if (stopped() && may_stop()) break;
-        if (alpha <= -INFINITE_VALUE && beta >= INFINITE_VALUE) break;  // the widest window
-        if (value <= alpha) {
-          beta = (alpha + beta) / 2;
-          alpha = std::max(value - delta, -INFINITE_VALUE);
-        } else if (value >= beta) {
-          beta = std::min(value + delta, INFINITE_VALUE);
-        } else {
-          break;
-        }
-        delta += delta;
-      }
-      if (stopped() && may_stop()) break;
+      aspiration_search(depth, search_depth);
+      if (should_stop()) break;
     }
-    if (stopped() && may_stop()) {
+    if (should_stop()) {
       // A cut-short iteration: the lines it finished, sorted, stand; the others keep their
       // order from the last iteration.
       break;
     }
     // 3. The lines as found, best first.
-    std::stable_sort(root_moves.begin(), root_moves.begin() + lines,
-                     [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
+    sort_root_moves(root_moves.begin(), root_moves.begin() + lines);
     if (id == 0 && progress != nullptr) {
-      for (int k = 0; k < lines; ++k) {
-        const Root_move& rm = root_moves[size_t(k)];
-        // Lines that all end early (a mate, a draw) still count as deep as the iteration.
-        const Report report{
-            depth,     std::max(rm.seldepth, depth), k + 1, rm.value,    total_nodes(),
-            elapsed(), shared->table->hashfull(),    rm.pv, rm.pv_length};
-        progress->line_finished(report);
-      }
+      for (int k = 0; k < lines; ++k)
+        progress->line_finished(report_of(root_moves[size_t(k)], depth, k + 1));
       reported_best = root_moves[0].move;
       reported_pv.assign(root_moves[0].pv, root_moves[0].pv + root_moves[0].pv_length);
     }
@@ -861,7 +907,7 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
                                : 0;
       for (size_t k = first; k < limits.game_keys.size(); ++k)
         w->keys[w->game_key_count++] = limits.game_keys[k];
-      w->fifty[0] = limits.fifty_count;
+      w->stack_at(0)->fifty = limits.fifty_count;
       return w;
     } catch (const std::bad_alloc&) {
       return nullptr;
@@ -910,16 +956,7 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
   // too, so that the last line reported begins with the move chosen.
   const Root_move& best = main.root_moves[0];
   if (progress != nullptr && !(best.move == main.reported_best) && best.value != -INFINITE_VALUE) {
-    const Report report{main.root_depth,
-                        std::max(best.seldepth, main.root_depth),
-                        1,
-                        best.value,
-                        main.total_nodes(),
-                        main.elapsed(),
-                        table.hashfull(),
-                        best.pv,
-                        best.pv_length};
-    progress->line_finished(report);
+    progress->line_finished(main.report_of(best, main.root_depth, 1));
   }
   result.best = best.move;
   result.value = best.value != -INFINITE_VALUE ? best.value : best.previous_value;
@@ -955,7 +992,7 @@ int quiescence(const Board& board, Transposition_table& table) {
   if (worker == nullptr) {
     worker = std::make_unique<Worker>();
     worker->id = 1;
-    std::fill(std::begin(worker->piece_to), std::end(worker->piece_to), NO_PIECE_TO);
+    worker->clear_stack();
   }
   thread_local std::vector<Node_count> nodes(2);
   Shared shared;

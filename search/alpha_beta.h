@@ -22,10 +22,6 @@ constexpr int INFINITE_VALUE = 32001;            // beyond every value
 constexpr int MATE_IN_MAX_PLY = MATE - MAX_PLY;  // every mate value lies at or beyond this
 constexpr int64_t NO_STRONG_TIME_LIMIT = INT64_MAX;
 
-// True when neither side can mate: bare kings, a lone minor piece, or bishops only, all on
-// squares of one colour.
-bool dead_position(const Board& board);
-
 namespace strong {
 
 struct Move {

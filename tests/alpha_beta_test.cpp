@@ -161,25 +161,6 @@ TEST(StrongSearch, RepetitionFiftyMovesAndBareMaterialScoreZero) {
   }
 }
 
-TEST(StrongSearch, DeadPositions) {
-  struct Case {
-    const char* fen;
-    bool dead;
-  };
-  const Case cases[] = {
-      {"8/8/4k3/8/8/3K4/8/8 w - - 0 1", true},
-      {"8/8/4k3/8/8/3KB3/8/8 w - - 0 1", true},
-      {"8/8/4k3/8/8/3KN3/8/8 b - - 0 1", true},
-      {"8/8/4kb2/8/8/3KB3/8/8 w - - 0 1", true},    // bishops on squares of one colour
-      {"8/8/4k1b1/8/8/3KB3/8/8 w - - 0 1", false},  // of both colours
-      {"8/8/4kn2/8/8/3KN3/8/8 w - - 0 1", false},
-      {"8/8/4k3/8/8/3KNN2/8/8 w - - 0 1", false},
-      {"8/8/4k3/8/8/3KP3/8/8 w - - 0 1", false},
-      {"8/8/4k3/8/8/R2K4/8/8 w - - 0 1", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dead_position(board_of(c.fen)), c.dead) << c.fen;
-}
-
 // ---- One thread: the same search twice gives the same move, value, line and node count.
 TEST(StrongSearch, OneThreadRepeatsItself) {
   const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";

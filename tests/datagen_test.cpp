@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "board/attacks.h"
+#include "board/material.h"
 #include "board/squares.h"
 #include "movegen/fen.h"
 #include "movegen/move_array.h"

@@ -11,6 +11,7 @@
 #include "board/attacks.h"
 #include "board/forsyth.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/zobrist.h"
 #include "library/opening_library.h"
 #include "movegen/fen.h"

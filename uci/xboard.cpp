@@ -29,6 +29,7 @@
 #include "board/attacks.h"
 #include "board/board.h"
 #include "board/make_move.h"
+#include "board/material.h"
 #include "board/zobrist.h"
 #include "game/clock.h"
 #include "game/program.h"
