@@ -395,25 +395,33 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
 }
 
 // 6. Threats of `us`: the other side's pieces that its pawns, minor pieces or rooks attack, and
-// those left hanging.  The kinds are 0 pawn .. 4 queen.
-template <int us, bool Traced>
+// those left hanging.  The kinds are 0 pawn .. 4 queen.  Counted as sets, kind by kind, so that
+// no step depends on what one square holds.
+template <int us, bool Traced, bool Popcnt>
 void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
-  const uint64_t pieces = p.own[them] & ~p.pawns[them] & ~(uint64_t(1) << p.king[them]);
-  for (uint64_t left = pieces & p.pawn_attacks[us]; left; left &= left - 1)
-    ADD(sums, us, threat_by_pawn, kind_of(board.squares[square_of(__builtin_ctzll(left))]), 1);
+  const uint64_t victims[5] = {p.pawns[them], p.knights[them], p.bishops[them], p.rooks[them],
+                               p.queens[them]};
+  for (int kind = 1; kind < 5; ++kind)
+    ADD(sums, us, threat_by_pawn, kind, count_of<Popcnt>(victims[kind] & p.pawn_attacks[us]));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
+  if (targets == 0) return;
+  // The targets whose cheapest attacker is a knight or bishop, or a rook.
+  uint64_t by_minor = 0, by_rook = 0;
   for (uint64_t left = targets; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
-    const int victim = kind_of(board.squares[square_of(bit)]);
-    const uint8_t entry = board.attack_map[us][bit];
-    const int attacker = entry & ATTACK_KIND_MASK;
-    const bool defended = (p.map[them].attacked >> bit) & 1;
-    if ((attacker == 1 || attacker == 2) && (victim >= 3 || !defended))
-      ADD(sums, us, threat_by_minor, victim, 1);
-    if (attacker == 3 && (victim == 4 || !defended)) ADD(sums, us, threat_by_rook, victim, 1);
-    if (!defended && victim != 0) ADD(sums, us, hanging, 0, 1);
+    const unsigned attacker = board.attack_map[us][bit] & ATTACK_KIND_MASK;
+    by_minor |= uint64_t(attacker - 1 < 2) << bit;
+    by_rook |= uint64_t(attacker == 3) << bit;
   }
+  const uint64_t undefended = ~p.map[them].attacked;
+  for (int kind = 0; kind < 5; ++kind) {
+    const uint64_t open = kind >= 3 ? ~uint64_t(0) : undefended;
+    ADD(sums, us, threat_by_minor, kind, count_of<Popcnt>(by_minor & victims[kind] & open));
+    const uint64_t rook_open = kind == 4 ? ~uint64_t(0) : undefended;
+    ADD(sums, us, threat_by_rook, kind, count_of<Popcnt>(by_rook & victims[kind] & rook_open));
+  }
+  ADD(sums, us, hanging, 0, count_of<Popcnt>(targets & undefended & ~p.pawns[them]));
 }
 
 // ---- Endings known by rule.
@@ -639,8 +647,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   piece_terms<BLACK, Traced, Popcnt>(p, sums, attack[BLACK]);
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
-  threat_terms<WHITE>(board, p, sums);
-  threat_terms<BLACK>(board, p, sums);
+  threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
+  threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
   king_terms<WHITE>(p, attack[BLACK], sums);
   king_terms<BLACK>(p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
