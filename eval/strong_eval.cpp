@@ -566,6 +566,13 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   // 1. The position as sets of squares, and the game phase from the pieces left; the material
   // alone may already be all the caller needs.
   const Position_sets p = position_sets(board);
+  // The pawn table's entry is fetched from memory at once, to be read after the pieces' terms.
+  Pawn_entry* entry = nullptr;
+  if (!Traced && pawns != nullptr) {
+    entry = &pawns->entry(p.pawns[WHITE], p.pawns[BLACK]);
+    __builtin_prefetch(entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(Pawn_entry) - 1);
+  }
   const Material m = material_of<Popcnt>(p);
   const int mover = board.side_to_move;
   if constexpr (Traced) trace->phase = m.phase;
@@ -601,18 +608,26 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
     }
   }
 
-  // 3. The pawns' own terms, from the pawn table when there is one: they change only when a
-  // pawn moves (the shelter also when the king does).
+  // 3. The material and the pieces' terms.
   Sums<Traced> sums;
   sums.trace = trace;
+  for (int side = 0; side < 2; ++side)
+    for (int kind = 0; kind < 5; ++kind)
+      if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
+  King_attack attack[2];
+  piece_terms<WHITE, Traced, Popcnt>(p, sums, attack[WHITE]);
+  piece_terms<BLACK, Traced, Popcnt>(p, sums, attack[BLACK]);
+
+  // 4. The pawns' own terms, from the pawn table when there is one: they change only when a
+  // pawn moves (the shelter also when the king does).
   uint64_t passed[2];
-  if (Traced || pawns == nullptr) {
+  if (entry == nullptr) {
     passed[WHITE] = pawn_structure<WHITE>(p, sums);
     passed[BLACK] = pawn_structure<BLACK>(p, sums);
     shelter_terms<WHITE>(p, sums);
     shelter_terms<BLACK>(p, sums);
   } else {
-    Pawn_entry& e = pawns->entry(p.pawns[WHITE], p.pawns[BLACK]);
+    Pawn_entry& e = *entry;
     if (e.pawns[WHITE] != p.pawns[WHITE] || e.pawns[BLACK] != p.pawns[BLACK]) {
       Sums<false> structure;
       e.pawns[WHITE] = p.pawns[WHITE];
@@ -638,13 +653,7 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
     sums.score[WHITE] += e.structure;
   }
 
-  // 4-6. The other terms of both sides.
-  King_attack attack[2];
-  for (int side = 0; side < 2; ++side)
-    for (int kind = 0; kind < 5; ++kind)
-      if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
-  piece_terms<WHITE, Traced, Popcnt>(p, sums, attack[WHITE]);
-  piece_terms<BLACK, Traced, Popcnt>(p, sums, attack[BLACK]);
+  // 5-6. The other terms of both sides.
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
   threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
