@@ -221,8 +221,9 @@ struct King_attack {
 // 3. The pieces of `us`: placement, mobility, their files and squares, and what they reach of
 // the other king's zone.
 template <int us, bool Traced, bool Popcnt>
-void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack) {
+King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
+  King_attack attack;
   const uint64_t area = ~(p.pawns[us] | (uint64_t(1) << p.king[us]) | p.pawn_attacks[them]);
   const uint64_t zone = occupancy_tables.king[p.king[them]] | (uint64_t(1) << p.king[them]);
   const uint64_t all_pawns = p.pawns[WHITE] | p.pawns[BLACK];
@@ -280,6 +281,7 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     ADD(sums, us, queen_mobility, count_of<Popcnt>(reach & area), 1);
     reached(3, reach);
   }
+  return attack;
 }
 
 // 4a. The pawns of `us` as a structure, which depends on the pawns alone (and so can be kept in
@@ -614,9 +616,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   for (int side = 0; side < 2; ++side)
     for (int kind = 0; kind < 5; ++kind)
       if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
-  King_attack attack[2];
-  piece_terms<WHITE, Traced, Popcnt>(p, sums, attack[WHITE]);
-  piece_terms<BLACK, Traced, Popcnt>(p, sums, attack[BLACK]);
+  const King_attack attack[2] = {piece_terms<WHITE, Traced, Popcnt>(p, sums),
+                                 piece_terms<BLACK, Traced, Popcnt>(p, sums)};
 
   // 4. The pawns' own terms, from the pawn table when there is one: they change only when a
   // pawn moves (the shelter also when the king does).
