@@ -408,7 +408,8 @@ void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums
     ADD(sums, us, threat_by_pawn, kind, count_of<Popcnt>(victims[kind] & p.pawn_attacks[us]));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
   if (targets == 0) return;
-  // The targets whose cheapest attacker is a knight or bishop, or a rook.
+  // The targets whose cheapest attacker is a knight or bishop (kinds 1 and 2: a pawn's 0 wraps
+  // round below), or a rook.
   uint64_t by_minor = 0, by_rook = 0;
   for (uint64_t left = targets; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
@@ -654,7 +655,7 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
     sums.score[WHITE] += e.structure;
   }
 
-  // 5-6. The other terms of both sides.
+  // 5. The passed pawns among the pieces, the threats and the kings.
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
   threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
