@@ -164,6 +164,38 @@ Position_sets position_sets(const Board& board) {
   return p;
 }
 
+// ---- Counting the squares of a set.  The default build runs on processors without an
+// instruction for it too, so the untraced evaluation comes in a second form that counts with
+// the instruction, taken where the processor has it; the traced form keeps the plain count, so
+// that comparing the two checks the fast one.
+#if defined(__x86_64__) && !defined(__POPCNT__) && (defined(__GNUC__) || defined(__clang__))
+#define KESTRAN_POPCNT_DISPATCH 1
+#endif
+
+template <bool Popcnt>
+inline int count_of(uint64_t bits) {
+#if defined(KESTRAN_POPCNT_DISPATCH)
+  if constexpr (Popcnt) {
+    uint64_t n;
+    asm("popcntq %1, %0" : "=r"(n) : "rm"(bits));
+    return int(n);
+  }
+#endif
+  return bit_count(bits);
+}
+
+bool processor_counts_bits() {
+#if defined(KESTRAN_POPCNT_DISPATCH)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+// Whether the evaluation may use the instruction: the processor's, read once at start-up.
+const bool use_popcnt = processor_counts_bits();
+
 // ---- The sums of one evaluation: a Score per side, and with a trace the count of each weight.
 template <bool Traced>
 struct Sums {
@@ -188,9 +220,10 @@ struct King_attack {
 
 // 3. The pieces of `us`: placement, mobility, their files and squares, and what they reach of
 // the other king's zone.
-template <int us, bool Traced>
-void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack) {
+template <int us, bool Traced, bool Popcnt>
+King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
+  King_attack attack;
   const uint64_t area = ~(p.pawns[us] | (uint64_t(1) << p.king[us]) | p.pawn_attacks[them]);
   const uint64_t zone = occupancy_tables.king[p.king[them]] | (uint64_t(1) << p.king[them]);
   const uint64_t all_pawns = p.pawns[WHITE] | p.pawns[BLACK];
@@ -200,7 +233,7 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     if (hits != 0) {
       ++attack.attackers;
       ++attack.by_kind[kind];
-      attack.zone_hits[kind] += bit_count(hits);
+      attack.zone_hits[kind] += count_of<Popcnt>(hits);
     }
   };
   // Knights and bishops: outposts and a pawn in front.
@@ -216,7 +249,7 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = occupancy_tables.knight[bit];
     ADD(sums, us, knight_square, square_index(us, bit), 1);
-    ADD(sums, us, knight_mobility, bit_count(reach & area), 1);
+    ADD(sums, us, knight_mobility, count_of<Popcnt>(reach & area), 1);
     reached(0, reach);
     minor(bit, 0);
   }
@@ -224,7 +257,7 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = diagonal_reach(p.occupied, bit);
     ADD(sums, us, bishop_square, square_index(us, bit), 1);
-    ADD(sums, us, bishop_mobility, bit_count(reach & area), 1);
+    ADD(sums, us, bishop_mobility, count_of<Popcnt>(reach & area), 1);
     reached(1, reach);
     minor(bit, 1);
   }
@@ -233,7 +266,7 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = straight_reach(p.occupied, bit);
     ADD(sums, us, rook_square, square_index(us, bit), 1);
-    ADD(sums, us, rook_mobility, bit_count(reach & area), 1);
+    ADD(sums, us, rook_mobility, count_of<Popcnt>(reach & area), 1);
     reached(2, reach);
     const uint64_t file = file_set(file0_of(bit));
     if ((file & p.pawns[us]) == 0) ADD(sums, us, rook_file, (file & p.pawns[them]) == 0, 1);
@@ -245,9 +278,10 @@ void piece_terms(const Position_sets& p, Sums<Traced>& sums, King_attack& attack
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = diagonal_reach(p.occupied, bit) | straight_reach(p.occupied, bit);
     ADD(sums, us, queen_square, square_index(us, bit), 1);
-    ADD(sums, us, queen_mobility, bit_count(reach & area), 1);
+    ADD(sums, us, queen_mobility, count_of<Popcnt>(reach & area), 1);
     reached(3, reach);
   }
+  return attack;
 }
 
 // 4a. The pawns of `us` as a structure, which depends on the pawns alone (and so can be kept in
@@ -363,25 +397,34 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
 }
 
 // 6. Threats of `us`: the other side's pieces that its pawns, minor pieces or rooks attack, and
-// those left hanging.  The kinds are 0 pawn .. 4 queen.
-template <int us, bool Traced>
+// those left hanging.  The kinds are 0 pawn .. 4 queen.  Counted as sets, kind by kind, so that
+// no step depends on what one square holds.
+template <int us, bool Traced, bool Popcnt>
 void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
-  const uint64_t pieces = p.own[them] & ~p.pawns[them] & ~(uint64_t(1) << p.king[them]);
-  for (uint64_t left = pieces & p.pawn_attacks[us]; left; left &= left - 1)
-    ADD(sums, us, threat_by_pawn, kind_of(board.squares[square_of(__builtin_ctzll(left))]), 1);
+  const uint64_t victims[5] = {p.pawns[them], p.knights[them], p.bishops[them], p.rooks[them],
+                               p.queens[them]};
+  for (int kind = 1; kind < 5; ++kind)
+    ADD(sums, us, threat_by_pawn, kind, count_of<Popcnt>(victims[kind] & p.pawn_attacks[us]));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
+  if (targets == 0) return;
+  // The targets whose cheapest attacker is a knight or bishop (kinds 1 and 2: a pawn's 0 wraps
+  // round below), or a rook.
+  uint64_t by_minor = 0, by_rook = 0;
   for (uint64_t left = targets; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
-    const int victim = kind_of(board.squares[square_of(bit)]);
-    const uint8_t entry = board.attack_map[us][bit];
-    const int attacker = entry & ATTACK_KIND_MASK;
-    const bool defended = (p.map[them].attacked >> bit) & 1;
-    if ((attacker == 1 || attacker == 2) && (victim >= 3 || !defended))
-      ADD(sums, us, threat_by_minor, victim, 1);
-    if (attacker == 3 && (victim == 4 || !defended)) ADD(sums, us, threat_by_rook, victim, 1);
-    if (!defended && victim != 0) ADD(sums, us, hanging, 0, 1);
+    const unsigned attacker = board.attack_map[us][bit] & ATTACK_KIND_MASK;
+    by_minor |= uint64_t(attacker - 1 < 2) << bit;
+    by_rook |= uint64_t(attacker == 3) << bit;
   }
+  const uint64_t undefended = ~p.map[them].attacked;
+  for (int kind = 0; kind < 5; ++kind) {
+    const uint64_t open = kind >= 3 ? ~uint64_t(0) : undefended;
+    ADD(sums, us, threat_by_minor, kind, count_of<Popcnt>(by_minor & victims[kind] & open));
+    const uint64_t rook_open = kind == 4 ? ~uint64_t(0) : undefended;
+    ADD(sums, us, threat_by_rook, kind, count_of<Popcnt>(by_rook & victims[kind] & rook_open));
+  }
+  ADD(sums, us, hanging, 0, count_of<Popcnt>(targets & undefended & ~p.pawns[them]));
 }
 
 // ---- Endings known by rule.
@@ -395,22 +438,27 @@ struct Material {
   int phase;        // the game phase, 0..MAX_PHASE
 };
 
-// The number of squares in a set that holds few (a side's pieces of one kind): a step per
-// square is cheaper than a whole count.
+// The number of squares in a set that holds few (a side's pieces of one kind): without the
+// instruction, a step per square is cheaper than a whole count.
 inline int few_bits(uint64_t bits) {
   int n = 0;
   for (; bits; bits &= bits - 1) ++n;
   return n;
 }
 
+template <bool Popcnt>
 Material material_of(const Position_sets& p) {
+  auto few = [](uint64_t bits) {
+    if constexpr (Popcnt) return count_of<true>(bits);
+    return few_bits(bits);
+  };
   Material m;
   for (int side = 0; side < 2; ++side) {
-    m.count[side][0] = bit_count(p.pawns[side]);
-    m.count[side][1] = few_bits(p.knights[side]);
-    m.count[side][2] = few_bits(p.bishops[side]);
-    m.count[side][3] = few_bits(p.rooks[side]);
-    m.count[side][4] = few_bits(p.queens[side]);
+    m.count[side][0] = count_of<Popcnt>(p.pawns[side]);
+    m.count[side][1] = few(p.knights[side]);
+    m.count[side][2] = few(p.bishops[side]);
+    m.count[side][3] = few(p.rooks[side]);
+    m.count[side][4] = few(p.queens[side]);
     m.minor[side] = m.count[side][1] + m.count[side][2];
     m.heavy[side] = m.count[side][3] + m.count[side][4];
     m.non_pawn[side] = 3 * m.minor[side] + 5 * m.count[side][3] + 9 * m.count[side][4];
@@ -514,14 +562,21 @@ int material_part(const Position_sets& p, const Material& m, int mover) {
   return mover == WHITE ? value : -value;
 }
 
-// The evaluation, with or without a trace.
-template <bool Traced>
+// The evaluation, with or without a trace, counting with the instruction or without.
+template <bool Traced, bool Popcnt>
 int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int material_bound,
                     bool* material_only) {
   // 1. The position as sets of squares, and the game phase from the pieces left; the material
   // alone may already be all the caller needs.
   const Position_sets p = position_sets(board);
-  const Material m = material_of(p);
+  // The pawn table's entry is fetched from memory at once, to be read after the pieces' terms.
+  Pawn_entry* entry = nullptr;
+  if (!Traced && pawns != nullptr) {
+    entry = &pawns->entry(p.pawns[WHITE], p.pawns[BLACK]);
+    __builtin_prefetch(entry);
+    __builtin_prefetch(reinterpret_cast<const char*>(entry) + sizeof(Pawn_entry) - 1);
+  }
+  const Material m = material_of<Popcnt>(p);
   const int mover = board.side_to_move;
   if constexpr (Traced) trace->phase = m.phase;
   if (material_only != nullptr) {
@@ -556,18 +611,25 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
     }
   }
 
-  // 3. The pawns' own terms, from the pawn table when there is one: they change only when a
-  // pawn moves (the shelter also when the king does).
+  // 3. The material and the pieces' terms.
   Sums<Traced> sums;
   sums.trace = trace;
+  for (int side = 0; side < 2; ++side)
+    for (int kind = 0; kind < 5; ++kind)
+      if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
+  const King_attack attack[2] = {piece_terms<WHITE, Traced, Popcnt>(p, sums),
+                                 piece_terms<BLACK, Traced, Popcnt>(p, sums)};
+
+  // 4. The pawns' own terms, from the pawn table when there is one: they change only when a
+  // pawn moves (the shelter also when the king does).
   uint64_t passed[2];
-  if (Traced || pawns == nullptr) {
+  if (entry == nullptr) {
     passed[WHITE] = pawn_structure<WHITE>(p, sums);
     passed[BLACK] = pawn_structure<BLACK>(p, sums);
     shelter_terms<WHITE>(p, sums);
     shelter_terms<BLACK>(p, sums);
   } else {
-    Pawn_entry& e = pawns->entry(p.pawns[WHITE], p.pawns[BLACK]);
+    Pawn_entry& e = *entry;
     if (e.pawns[WHITE] != p.pawns[WHITE] || e.pawns[BLACK] != p.pawns[BLACK]) {
       Sums<false> structure;
       e.pawns[WHITE] = p.pawns[WHITE];
@@ -593,17 +655,11 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
     sums.score[WHITE] += e.structure;
   }
 
-  // 4-6. The other terms of both sides.
-  King_attack attack[2];
-  for (int side = 0; side < 2; ++side)
-    for (int kind = 0; kind < 5; ++kind)
-      if (m.count[side][kind]) ADD(sums, side, material, kind, m.count[side][kind]);
-  piece_terms<WHITE>(p, sums, attack[WHITE]);
-  piece_terms<BLACK>(p, sums, attack[BLACK]);
+  // 5. The passed pawns among the pieces, the threats and the kings.
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
-  threat_terms<WHITE>(board, p, sums);
-  threat_terms<BLACK>(board, p, sums);
+  threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
+  threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
   king_terms<WHITE>(p, attack[BLACK], sums);
   king_terms<BLACK>(p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
@@ -625,25 +681,28 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
 }  // namespace
 
 int evaluate(const Board& board, Pawn_table* pawns) {
-  return evaluate_traced<false>(board, nullptr, pawns, 0, nullptr);
+  if (use_popcnt) return evaluate_traced<false, true>(board, nullptr, pawns, 0, nullptr);
+  return evaluate_traced<false, false>(board, nullptr, pawns, 0, nullptr);
 }
 
 int evaluate(const Board& board, Pawn_table* pawns, int material_bound, bool& material_only) {
   material_only = false;
-  return evaluate_traced<false>(board, nullptr, pawns, material_bound, &material_only);
+  if (use_popcnt)
+    return evaluate_traced<false, true>(board, nullptr, pawns, material_bound, &material_only);
+  return evaluate_traced<false, false>(board, nullptr, pawns, material_bound, &material_only);
 }
 
 int evaluate(const Board& board, Trace& trace) {
   trace = Trace{};
-  return evaluate_traced<true>(board, &trace, nullptr, 0, nullptr);
+  return evaluate_traced<true, false>(board, &trace, nullptr, 0, nullptr);
 }
 
 int material_value(const Board& board) {
   const Position_sets p = position_sets(board);
-  return material_part(p, material_of(p), board.side_to_move);
+  return material_part(p, material_of<false>(p), board.side_to_move);
 }
 
-int game_phase(const Board& board) { return material_of(position_sets(board)).phase; }
+int game_phase(const Board& board) { return material_of<false>(position_sets(board)).phase; }
 
 double traced_value(const Trace& trace, const Weights& w) {
   if (trace.known) return trace.known_value;

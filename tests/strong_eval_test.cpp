@@ -184,11 +184,13 @@ TEST(StrongEvaluation, DrawnEndingsAreScaledToNothing) {
   }
 }
 
-// Positions of random games: the pawn table gives the value computed without it, and the
+// Positions of random games: the pawn table gives the value computed without it, the traced
+// form (which counts squares without the processor's instruction) the same value, and the
 // colour-mirrored twin the same value.
-TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableAndTheMirror) {
+TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
   std::mt19937 random(5);
   static strong::Pawn_table pawns;
+  strong::Trace trace;
   int positions = 0;
   for (int game = 0; game < 60; ++game) {
     Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -201,6 +203,7 @@ TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableAndTheMirror) {
       if (in_check(board)) continue;
       const int value = strong::evaluate(board);
       ASSERT_EQ(strong::evaluate(board, &pawns), value) << write_fen(board);
+      ASSERT_EQ(strong::evaluate(board, trace), value) << write_fen(board);
       const std::string fen = write_fen(board);
       ASSERT_EQ(strong::evaluate(board_of(colour_mirror(fen))), value) << fen;
       ++positions;

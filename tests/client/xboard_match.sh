@@ -98,6 +98,13 @@ while IFS='|' read -r side result comment; do
       fi ;;
     *mate* | *Mate* | *Stalemate* | *resign* | *epetition* | *fifty* | *50* | *nsufficient* | \
       *Draw* | *draw*) ;;
+    "Xboard adjudication")
+      # xboard's own end of a game whose loser is left with a bare king: taken for a win of the
+      # engine only.
+      if ! { [ "$result" = 1-0 ] && [ "$side" = White ]; } &&
+        ! { [ "$result" = 0-1 ] && [ "$side" = Black ]; }; then
+        echo "game $played: adjudicated against the engine" >&2; failures=$((failures + 1))
+      fi ;;
     *) echo "game $played: unexpected ending: $comment" >&2; failures=$((failures + 1)) ;;
   esac
 done <<<"$summary"
