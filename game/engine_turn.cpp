@@ -35,6 +35,13 @@ bool resize_engine_tables(Program& program, bool strong, int64_t megabytes, int6
   return true;
 }
 
+void forget_game(Program& program) {
+  program.strong_helpers.finish();
+  program.strong_memory.clear();
+  program.strong_table.clear();
+  program.hash_table->clear_hash_table();
+}
+
 Weakening weakening_for(int64_t elo) {
   const int64_t level = (elo - MIN_ELO) * 8 / 5;  // 0 at MIN_ELO, 800 at MAX_ELO
   return {int64_t(1000.0 * std::pow(2.0, double(level) / 100.0)), int32_t((800 - level) / 4)};
@@ -73,6 +80,7 @@ Strong_turn play_strong_turn(Program& program, const Strong_turn_request& reques
   limits.multipv = request.multipv;
   limits.mate = request.mate;
   limits.leave_helpers = &program.strong_helpers;  // waited for once the move is out
+  limits.memory = &program.strong_memory;          // the game's move statistics, kept
   const Weakening weakening = weakening_for(request.elo);
   if (request.limit_strength) {
     limits.node_limit = std::min(limits.node_limit, weakening.nodes);

@@ -29,6 +29,10 @@ int32_t classic_table_entries(int64_t megabytes, int64_t threads);
 // megabytes between them.  Made now, so that no search spends its time on them; memory that
 // cannot be had leaves the tables as they were: false.
 bool resize_engine_tables(Program& program, bool strong, int64_t megabytes, int64_t threads);
+// Empties both searches' tables and forgets what the strong search's workers learnt of the game
+// (their histories, counter moves and pawn tables), once the helpers a search left have ended:
+// a new game, or the tables cleared by hand.
+void forget_game(Program& program);
 
 // ---- The strong search's move.
 

@@ -19,7 +19,9 @@ struct Program {
   Opening_library opening_library;  // empty until the front-end reads a library file into it
   std::unique_ptr<Hash_table> hash_table;  // the classic search's table; null until it is built
   Transposition_table strong_table;        // the strong search's; empty until a front-end sizes it
+  strong::Memory strong_memory;            // what the strong search's workers learnt of this game
   strong::Helpers strong_helpers;  // the helper threads a strong search left to end by themselves
+                                   // (after strong_memory, which they use, so ended before it)
 
   Program() = default;
   Program(const Program&) = delete;

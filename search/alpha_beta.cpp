@@ -126,10 +126,24 @@ struct Shared {
   std::vector<Node_count>* nodes;  // per worker, written only by its worker
 };
 
+}  // namespace
+
+// What a worker learns of the game's moves and pawns, valid from one search to the next.
+struct Worker_memory {
+  int history[2][64][64] = {};  // how well a quiet move did, by side, from and to
+  // How well a quiet move did after a given move one or two plies earlier, and the reply that
+  // last refuted each move.
+  int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
+  Move counter[PIECE_TO + 1] = {};
+  strong::Pawn_table pawn_table;  // the evaluation's pawn terms, by the pawns
+};
+
+namespace {
+
 // One search thread's state.
 struct Worker {
-  int id;  // 0 the main worker
-  Shared* shared;
+  int id = 0;  // 0 the main worker
+  Shared* shared = nullptr;
   Board root_board;  // the worker's own copy of the root position
   int64_t nodes = 0;
   int poll_countdown = CLOCK_INTERVAL;
@@ -149,12 +163,19 @@ struct Worker {
   uint64_t keys[GAME_KEYS_KEPT + MAX_PLY + 2] = {};
   int game_key_count = 0;
 
-  int history[2][64][64] = {};
-  // How well a quiet move did after a given move one or two plies earlier, and the reply that
-  // last refuted each move.
-  int16_t continuation[PIECE_TO + 1][PIECE_TO] = {};
-  Move counter[PIECE_TO + 1] = {};
-  strong::Pawn_table pawn_table;  // the evaluation's pawn terms, by the pawns
+  // What it learns of the moves, kept from search to search when the caller keeps a Memory.
+  Worker_memory* memory = nullptr;
+  int (&history)[2][64][64];
+  int16_t (&continuation)[PIECE_TO + 1][PIECE_TO];
+  Move (&counter)[PIECE_TO + 1];
+  strong::Pawn_table& pawn_table;
+
+  explicit Worker(Worker_memory& m)
+      : memory(&m),
+        history(m.history),
+        continuation(m.continuation),
+        counter(m.counter),
+        pawn_table(m.pawn_table) {}
 
   Stack* stack_at(int ply) { return stack + STACK_BEFORE_ROOT + ply; }
   // Makes the entries read as none, the root's and those before it included.
@@ -843,6 +864,21 @@ struct Search_run {
   std::vector<Node_count> nodes;
   std::vector<std::unique_ptr<Worker>> workers;
   std::vector<std::thread> helpers;  // those not yet waited for
+  // The workers' memory when the caller keeps none: made for this run and forgotten with it.
+  std::vector<std::unique_ptr<Worker_memory>> own_memory;
+  // Worker i's memory, from the caller's record (made anew for another number of threads) or
+  // the run's own; null when the memory for it cannot be had.
+  Worker_memory* memory_for(Memory* kept, int i, int threads) {
+    std::vector<std::unique_ptr<Worker_memory>>& records = kept ? kept->workers_ : own_memory;
+    if (i == 0 && kept != nullptr && kept->workers_.size() != size_t(threads)) records.clear();
+    if (size_t(i) < records.size()) return records[size_t(i)].get();
+    try {
+      records.push_back(std::make_unique<Worker_memory>());
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    return records.back().get();
+  }
   ~Search_run() {
     shared.stop.store(true);
     for (std::thread& t : helpers) t.join();
@@ -850,6 +886,10 @@ struct Search_run {
   // Hands the run to the record that waits for its helpers.
   static void leave(Helpers& to, std::unique_ptr<Search_run> run) { to.run_ = std::move(run); }
 };
+
+Memory::Memory() = default;
+Memory::~Memory() = default;
+void Memory::clear() { workers_.clear(); }
 
 Helpers::Helpers() = default;
 Helpers::~Helpers() = default;
@@ -896,7 +936,9 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
   // A worker's record, null when memory for it cannot be had.
   auto make_worker = [&](int i) -> std::unique_ptr<Worker> {
     try {
-      std::unique_ptr<Worker> w(new Worker());
+      Worker_memory* memory = run->memory_for(limits.memory, i, threads);
+      if (memory == nullptr) return nullptr;
+      std::unique_ptr<Worker> w(new Worker(*memory));
       w->id = i;
       w->shared = &shared;
       w->root_board = board;
@@ -988,9 +1030,11 @@ int quiescence(const Board& board, Transposition_table& table) {
   // One worker per thread, made once: the quiescence search never updates its move statistics,
   // so it stays as it was made.  As a helper (not the main worker) it never polls the limits.
   static const Limits no_limits;
+  thread_local std::unique_ptr<Worker_memory> memory;
   thread_local std::unique_ptr<Worker> worker;
   if (worker == nullptr) {
-    worker = std::make_unique<Worker>();
+    memory = std::make_unique<Worker_memory>();
+    worker = std::make_unique<Worker>(*memory);
     worker->id = 1;
     worker->clear_stack();
   }

@@ -30,7 +30,26 @@ struct Move {
   bool operator==(const Move&) const = default;
 };
 
-struct Search_run;  // one search's workers and threads (search/alpha_beta.cpp)
+struct Search_run;     // one search's workers and threads (search/alpha_beta.cpp)
+struct Worker_memory;  // one worker's move statistics and pawn table (search/alpha_beta.cpp)
+
+// What the workers learn of a game and keep from one search to the next: the histories of quiet
+// moves, the counter moves and the evaluation's pawn table, a record a worker.  The caller keeps
+// it as long as the game (Limits::memory); a search asking for another number of threads makes
+// them anew.  It must outlive the helpers a search left (declare it before their Helpers).
+class Memory {
+ public:
+  Memory();
+  ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
+  // Forgets everything learnt (a new game).  Only while no search and no helper left uses it.
+  void clear();
+
+ private:
+  friend struct Search_run;
+  std::vector<std::unique_ptr<Worker_memory>> workers_;
+};
 
 // The helpers of a search that has returned without waiting for them (Limits::
 // leave_helpers): they have been told to stop, and this record, which the caller keeps, waits
@@ -68,6 +87,8 @@ struct Limits {
   Helpers* leave_helpers = nullptr;  // when given, the search returns once the main
                                      // worker ends, its helpers told to stop and left
                                      // to end in this record
+  Memory* memory = nullptr;          // when given, what the workers learnt in the last searches is
+                                     // used and kept there; without it every worker starts afresh
 };
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).

@@ -177,6 +177,34 @@ TEST(StrongSearch, OneThreadRepeatsItself) {
   EXPECT_TRUE(replays(board_of(fen), {limited.best}));
 }
 
+// ---- A kept Memory: the second search of a position, on an empty table, orders its moves by what
+// the first learnt and so searches another tree; cleared, it searches the first tree again, as
+// does a search given none.  Another number of threads starts afresh too.
+TEST(StrongSearch, MemoryKeepsWhatTheWorkersLearntUntilCleared) {
+  const char* fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+  const strong::Result fresh = search_fen(fen, depth_limits(9));
+  strong::Memory memory;
+  strong::Limits limits = depth_limits(9);
+  limits.memory = &memory;
+  const strong::Result first = search_fen(fen, limits);
+  EXPECT_EQ(first.nodes, fresh.nodes);
+  EXPECT_EQ(first.pv, fresh.pv);
+  const strong::Result second = search_fen(fen, limits);
+  EXPECT_NE(second.nodes, first.nodes);
+  EXPECT_TRUE(replays(board_of(fen), second.pv));
+  memory.clear();
+  const strong::Result cleared = search_fen(fen, limits);
+  EXPECT_EQ(cleared.nodes, fresh.nodes);
+  EXPECT_EQ(cleared.pv, fresh.pv);
+
+  // Two threads, then one again: the single worker's record is made anew, as cleared.
+  strong::Limits two = limits;
+  two.threads = 2;
+  search_fen(fen, two);
+  const strong::Result one_again = search_fen(fen, limits);
+  EXPECT_EQ(one_again.nodes, fresh.nodes);
+}
+
 // ---- Four threads share one table; the move comes once the hard limit passes, and is legal.
 TEST(StrongSearch, FourThreadsGiveALegalMoveWithinTheLimit) {
   const char* fens[] = {

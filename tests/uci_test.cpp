@@ -331,6 +331,23 @@ TEST_F(Uci, CastlingRightsAndEnPassantCountAsMoves) {
   EXPECT_EQ(field(last_depth_line(after), "nodes"), "29") << "Black after exf6 e.p.";
 }
 
+// What the strong search learns (its table and its move statistics) is kept from one go to the
+// next, and forgotten by ucinewgame and by Clear Hash: the same search then repeats a fresh
+// engine's node count.
+TEST_F(Uci, UcinewgameAndClearHashForgetWhatTheSearchLearnt) {
+  without_book();
+  const std::string position =
+      "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+  const std::string fresh = field(last_depth_line(search(position, "go depth 9")), "nodes");
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_NE(field(last_depth_line(search(position, "go depth 9")), "nodes"), fresh);
+  for (const char* forget : {"ucinewgame", "setoption name Clear Hash"}) {
+    search(position, "go depth 9");
+    EXPECT_TRUE(ask(forget).empty()) << forget;
+    EXPECT_EQ(field(last_depth_line(search(position, "go depth 9")), "nodes"), fresh) << forget;
+  }
+}
+
 // An opponent's under-promotion holds the chosen piece: the search sees the same as from a FEN
 // with that piece on the square.
 TEST_F(Uci, UnderPromotionHoldsTheChosenPiece) {

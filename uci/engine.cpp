@@ -160,10 +160,10 @@ bool multi_pv_set(Uci_session& session, const Option_value& value) {
   return true;
 }
 
-// Clear Hash: both searches' tables emptied (every search starts with killers of its own).
+// Clear Hash: both searches' tables emptied and what the strong search learnt of the game
+// forgotten (every search starts with killers of its own).
 bool clear_hash_pressed(Uci_session& session, const Option_value&) {
-  session.program.strong_table.clear();
-  session.program.hash_table->clear_hash_table();
+  forget_game(session.program);
   return true;
 }
 
@@ -910,8 +910,7 @@ void run_uci(Uci_session& session, std::istream& in) {
       set_option(session, line, words);
     } else if (command == "ucinewgame") {
       start_uci_game(program);
-      program.strong_table.clear();
-      program.hash_table->clear_hash_table();
+      forget_game(program);
       seed_choices(session);
     } else if (command == "d") {
       show_board(session);
