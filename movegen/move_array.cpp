@@ -364,3 +364,68 @@ void generate_legal_moves(const Board& board, Move_array& list) {
 void generate_tactical_moves(const Board& board, Move_array& list, bool checks) {
   generate(board, list, true, checks);
 }
+
+bool is_legal_array_move(const Board& board, int16_t from, int16_t to) {
+  // 1. Two playing squares, a piece of the side to move on the first and none of its own on the
+  // second.
+  if (from < 0 || from >= 144 || to < 0 || to >= 144 || file_table[from] == 0 ||
+      file_table[to] == 0)
+    return false;
+  const int side = board.side_to_move;
+  const int16_t* sq = board.squares;
+  const Side_masks masks = side_masks(side);
+  const int16_t piece = sq[from];
+  const int16_t target = sq[to];
+  if (!(piece & masks.own) || (target & masks.own) || (target & KING_MASK)) return false;
+  const int d = to - from;
+  // 2. The piece's own way of moving.
+  if (piece & PAWN_MASK) {
+    const int forward = side == WHITE ? 1 : -1;
+    const int rank = rank_table[from];
+    if (d == forward) {
+      if (target != EMPTY) return false;
+    } else if (d == 2 * forward) {
+      if (rank != (side == WHITE ? 2 : 7) || sq[from + forward] != EMPTY || target != EMPTY)
+        return false;
+    } else if (d == forward - 12 || d == forward + 12) {
+      // A capture, or en passant behind a pawn that has just made its double step.
+      if (target == EMPTY &&
+          (rank != (side == WHITE ? 5 : 4) || !board.en_passant[1 - side][file_table[to]]))
+        return false;
+    } else {
+      return false;
+    }
+  } else if (piece & KNIGHT_MASK) {
+    bool step = false;
+    for (const int offset : knight_offsets) step |= d == offset;
+    if (!step) return false;
+  } else if (piece & KING_MASK) {
+    bool step = false;
+    for (const int offset : king_offsets) step |= d == offset;
+    if (!step) {
+      // Castling, as castling_moves allows it: the king's path is free and safe.
+      const int16_t home = side == WHITE ? E1 : E8;
+      if (from != home || in_check(board)) return false;
+      const auto safe = [&](int square) { return attack_count(board, 1 - side, square) == 0; };
+      if (to == home - 24)
+        return board.can_castle[side][QUEEN_SIDE] && sq[home - 36] == EMPTY &&
+               sq[home - 24] == EMPTY && sq[home - 12] == EMPTY && safe(home - 12) &&
+               safe(home - 24);
+      if (to == home + 24)
+        return board.can_castle[side][KING_SIDE] && sq[home + 12] == EMPTY &&
+               sq[home + 24] == EMPTY && safe(home + 12) && safe(home + 24);
+      return false;
+    }
+  } else {
+    // A slider: along a line of its kind, over empty squares only.
+    const int i = occupancy_tables.direction_to[bit_of(from)][bit_of(to)];
+    if (i == 8) return false;
+    const int16_t line_mask =
+        i < 4 ? int16_t(BISHOP_MASK | QUEEN_MASK) : int16_t(ROOK_MASK | QUEEN_MASK);
+    if (!(piece & line_mask)) return false;
+    for (int c = from + line_directions[i]; c != to; c += line_directions[i])
+      if (sq[c] != EMPTY) return false;
+  }
+  // 3. The own king is not left attacked.
+  return king_in_check(board, from, to) == 0;
+}

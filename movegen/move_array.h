@@ -25,6 +25,10 @@ void generate_legal_moves(const Board& board, Move_array& list);
 // The legal captures (en passant included) and promotions of the side to move; with `checks`
 // also the quiet moves that give check directly (gives_direct_check).
 void generate_tactical_moves(const Board& board, Move_array& list, bool checks = false);
+// True when from-to is one of the moves generate_legal_moves would give (castling is the king's
+// step of two files), for a move found elsewhere, such as in a table shared by every position:
+// any two numbers may be asked, off the board too.  Without generating the other moves.
+bool is_legal_array_move(const Board& board, int16_t from, int16_t to);
 // True when the quiet move puts the piece where it attacks the opponent's king (discovered
 // checks and castling are not seen).  Inline, as the search asks it of every quiet move.
 inline bool gives_direct_check(const Board& board, int16_t from, int16_t to) {

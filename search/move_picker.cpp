@@ -1,0 +1,155 @@
+// The stages share one array: the captures and promotions first, each scored when generated, the
+// quiet moves after them, scored by history once the killers and the counter move have been
+// given.  Each stage takes its moves out of the array, so none is given twice.
+#include "search/move_picker.h"
+
+#include <utility>
+
+#include "board/attacks.h"
+#include "board/exchange.h"
+#include "board/piece_values.h"
+
+namespace strong {
+namespace {
+
+// Ordering scores of the captures: good ones above every bad one, the most valuable victim first
+// within each and the cheapest attacker first among equal victims.
+constexpr int32_t GOOD_CAPTURE_SCORE = 1 << 28;
+constexpr int32_t BAD_CAPTURE_SCORE = -(1 << 28);
+
+}  // namespace
+
+Move_picker::Move_picker(const Board& board, const Picker_input& input, bool quiescence,
+                         bool checks)
+    : board_(board), input_(input), quiescence_(quiescence), checks_(checks) {}
+
+int Move_picker::quiet_history(int16_t from, int16_t to) const {
+  const int index = piece_to_index(board_.squares[from], to);
+  return input_.history[bit_of(from)][bit_of(to)] + input_.continuation[0][index] +
+         input_.continuation[1][index];
+}
+
+void Move_picker::generate() {
+  if (quiescence_)
+    generate_tactical_moves(board_, list_, checks_);
+  else
+    generate_legal_moves(board_, list_);
+  // Captures to the front, scored; the table's move, already given, out.
+  int captures = 0;
+  for (int i = 0; i < list_.count; ++i) {
+    Scored_move m = list_.moves[i];
+    if (table_given_ && m.from == input_.table_from && m.to == input_.table_to) {
+      list_.moves[i--] = list_.moves[--list_.count];
+      continue;
+    }
+    if (!is_tactical(board_, m.from, m.to)) continue;
+    const int16_t victim = board_.squares[m.to];
+    const int v = victim != EMPTY ? piece_worth(victim) : 100;
+    const int mvv_lva = v * 16 - kind_of(board_.squares[m.from]);
+    const bool good = quiescence_ || exchange_gain(board_, m.from, m.to) >= 0;
+    m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
+    list_.moves[i] = list_.moves[captures];
+    list_.moves[captures++] = m;
+  }
+  capture_end_ = captures;
+  quiet_next_ = captures;
+}
+
+bool Move_picker::take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_move& move) {
+  if (from == 0) return false;
+  for (int i = quiet_next_; i < list_.count; ++i)
+    if (list_.moves[i].from == from && list_.moves[i].to == to) {
+      std::swap(list_.moves[i], list_.moves[quiet_next_++]);
+      move = {from, to, stage};
+      history_ = quiet_history(from, to);
+      return true;
+    }
+  return false;
+}
+
+int Move_picker::best_of(int first, int end) const {
+  int best = first;
+  for (int j = first + 1; j < end; ++j)
+    if (list_.moves[j].score > list_.moves[best].score) best = j;
+  return best;
+}
+
+bool Move_picker::next(Picked_move& move) {
+  history_ = 0;
+  switch (stage_) {
+    case TABLE:
+      stage_ = GENERATE;
+      if (input_.table_from != 0 &&
+          is_legal_array_move(board_, input_.table_from, input_.table_to) &&
+          (!quiescence_ || is_tactical(board_, input_.table_from, input_.table_to) ||
+           (checks_ && gives_direct_check(board_, input_.table_from, input_.table_to)))) {
+        table_given_ = true;
+        move = {input_.table_from, input_.table_to, Pick_stage::TABLE};
+        if (!is_tactical(board_, move.from, move.to)) history_ = quiet_history(move.from, move.to);
+        return true;
+      }
+      [[fallthrough]];
+    case GENERATE:
+      generate();
+      stage_ = GOOD_CAPTURES;
+      [[fallthrough]];
+    case GOOD_CAPTURES:
+      if (capture_next_ < capture_end_) {
+        const int best = best_of(capture_next_, capture_end_);
+        if (list_.moves[best].score >= GOOD_CAPTURE_SCORE / 2) {
+          std::swap(list_.moves[best], list_.moves[capture_next_]);
+          const Scored_move& m = list_.moves[capture_next_++];
+          move = {m.from, m.to, Pick_stage::GOOD_CAPTURE};
+          return true;
+        }
+      }
+      stage_ = KILLER_1;
+      [[fallthrough]];
+    case KILLER_1:
+      stage_ = KILLER_2;
+      if (take_quiet(input_.killers[0][0], input_.killers[0][1], Pick_stage::KILLER, move))
+        return true;
+      [[fallthrough]];
+    case KILLER_2:
+      stage_ = COUNTER;
+      if (take_quiet(input_.killers[1][0], input_.killers[1][1], Pick_stage::KILLER, move))
+        return true;
+      [[fallthrough]];
+    case COUNTER:
+      stage_ = SCORE_QUIETS;
+      if (take_quiet(input_.counter_from, input_.counter_to, Pick_stage::COUNTER, move))
+        return true;
+      [[fallthrough]];
+    case SCORE_QUIETS:
+      for (int i = quiet_next_; i < list_.count; ++i)
+        list_.moves[i].score = quiet_history(list_.moves[i].from, list_.moves[i].to);
+      stage_ = QUIETS;
+      [[fallthrough]];
+    case QUIETS:
+      if (quiet_next_ < list_.count) {
+        const int best = best_of(quiet_next_, list_.count);
+        std::swap(list_.moves[best], list_.moves[quiet_next_]);
+        const Scored_move& m = list_.moves[quiet_next_++];
+        move = {m.from, m.to, Pick_stage::QUIET};
+        history_ = m.score;
+        return true;
+      }
+      stage_ = BAD_CAPTURES;
+      [[fallthrough]];
+    case BAD_CAPTURES:
+      if (capture_next_ < capture_end_) {
+        const int best = best_of(capture_next_, capture_end_);
+        std::swap(list_.moves[best], list_.moves[capture_next_]);
+        const Scored_move& m = list_.moves[capture_next_++];
+        move = {m.from, m.to, Pick_stage::BAD_CAPTURE};
+        return true;
+      }
+      stage_ = DONE;
+      [[fallthrough]];
+    case DONE:
+      break;
+  }
+  return false;
+}
+
+}  // namespace strong
