@@ -20,6 +20,7 @@
 #include "board/zobrist.h"
 #include "eval/strong_eval.h"
 #include "movegen/move_array.h"
+#include "search/move_picker.h"
 #include "search/transposition.h"
 
 namespace strong {
@@ -42,17 +43,6 @@ constexpr int SINGULAR_DEPTH = 8;            // least remaining depth for the si
 constexpr int SEE_QUIET_MARGIN = 40;         // per ply squared: a quiet move losing more is pruned
 constexpr int SEE_CAPTURE_MARGIN = 100;      // per ply: a capture losing more is pruned
 constexpr int SEE_DEPTH = 6;                 // deepest remaining depth for those two prunings
-
-// Continuation histories are indexed by the moving piece's code bit and its target square.
-constexpr int PIECE_TO = 16 * 64;
-constexpr int NO_PIECE_TO = PIECE_TO;  // a row that is read as zero and never written
-
-// Ordering classes, highest first.
-constexpr int32_t TT_MOVE_SCORE = 1 << 30;
-constexpr int32_t GOOD_CAPTURE_SCORE = 1 << 28;
-constexpr int32_t KILLER_SCORE = 1 << 27;
-constexpr int32_t COUNTER_SCORE = KILLER_SCORE - 1;  // the reply that last refuted the move before
-constexpr int32_t BAD_CAPTURE_SCORE = -(1 << 28);
 
 // Late-move reductions by remaining depth and move number.
 struct Reductions {
@@ -259,28 +249,19 @@ struct Worker {
   // table's value less a margin (the table's move is then searched a ply deeper), else 0.
   int singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move, int tt_value,
                          int depth, int ply);
-  // The root's moves from the MultiPV line being searched on, in their order.
-  void root_move_list(Move_array& list) const;
   // A root move searched: its value, depth reached and line, where they count.
   void record_root_move(Move move, int value, int alpha, int searched, const Stack* ss);
   // Searches MultiPV line pv_index in aspiration windows (step 2 of iterate).
   void aspiration_search(int depth, int search_depth);
   // A root line as the progress reports it, at iteration `depth`, `line` 1 for the best.
   Report report_of(const Root_move& rm, int depth, int line) const;
-  // Ordering scores; without `weigh_exchanges` every capture counts as a good one, for a caller
-  // that tests the exchange itself of the captures it reaches.
-  void score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
-                   bool weigh_exchanges = true);
-  int quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const;
-  void update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
+  // What the move picker of the node at `ss` reads.
+  Picker_input picker_input(const Board& board, Move tt_move, const Stack* ss) const;
+  // `quiets` holds the quiet moves tried before `best`, which cut off.
+  void update_quiet_stats(const Board& board, Move best, const Move* quiets, int quiet_count,
                           Stack* ss, int depth);
   void iterate();
 };
-
-// The continuation-history index of a piece moving to `to`.
-int piece_to_index(int16_t piece, int16_t to) {
-  return int(__builtin_ctz(unsigned(uint16_t(piece)))) * 64 + bit_of(to);
-}
 
 // True when a table entry's bound settles a node: an exact value, or a bound on the side of the
 // window `value` lies beyond.
@@ -304,15 +285,17 @@ int set_line(Move* line, Move first, const Stack* child) {
 }
 
 // How many plies shallower a late quiet move is searched first (step 11): more the deeper the
-// node and the later the move, less in a principal-variation node, for an improving position and
-// for a move its history scores well; never down to the horizon or below.
+// node and the later the move, less in a principal-variation node, for an improving position,
+// for a move its history scores well and for the counter move; never down to the horizon or
+// below.
 [[gnu::always_inline]] inline int late_move_reduction(int depth, int searched, int new_depth,
-                                                      bool pv_node, bool improving, int32_t score) {
+                                                      bool pv_node, bool improving, int history,
+                                                      bool counter_move) {
   int r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
   if (pv_node) --r;
   if (!improving) ++r;
-  if (score > 8000) --r;
-  if (score < -8000) ++r;
+  if (history > 8000 || counter_move) --r;
+  if (history < -8000) ++r;
   return std::clamp(r, 0, new_depth - 1);
 }
 
@@ -323,46 +306,24 @@ void sort_root_moves(std::vector<Root_move>::iterator first,
                    [](const Root_move& a, const Root_move& b) { return a.value > b.value; });
 }
 
-// Picks the best-scored move among list[i..] and swaps it to i.
-void pick_next(Move_array& list, int i) {
-  int best = i;
-  for (int j = i + 1; j < list.count; ++j)
-    if (list.moves[j].score > list.moves[best].score) best = j;
-  if (best != i) std::swap(list.moves[i], list.moves[best]);
-}
-
-void Worker::score_moves(const Board& board, Move_array& list, Move tt_move, const Stack* ss,
-                         bool weigh_exchanges) {
-  for (int i = 0; i < list.count; ++i) {
-    Scored_move& m = list.moves[i];
-    if (m.from == tt_move.from && m.to == tt_move.to) {
-      m.score = TT_MOVE_SCORE;
-    } else if (is_tactical(board, m.from, m.to)) {
-      // Most valuable victim first, cheapest attacker first; losing captures after the quiets.
-      const int16_t victim = board.squares[m.to];
-      const int v = victim != EMPTY ? piece_worth(victim) : 100;
-      const int mvv_lva = v * 16 - kind_of(board.squares[m.from]);
-      const bool good = !weigh_exchanges || exchange_gain(board, m.from, m.to) >= 0;
-      m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
-    } else if (m.from == ss->killers[0].from && m.to == ss->killers[0].to) {
-      m.score = KILLER_SCORE + 1;
-    } else if (m.from == ss->killers[1].from && m.to == ss->killers[1].to) {
-      m.score = KILLER_SCORE;
-    } else if (counter[(ss - 1)->piece_to] == Move{m.from, m.to}) {
-      m.score = COUNTER_SCORE;
-    } else {
-      m.score = quiet_score(board, m.from, m.to, ss);
-    }
+Picker_input Worker::picker_input(const Board& board, Move tt_move, const Stack* ss) const {
+  Picker_input in;
+  in.table_from = tt_move.from;
+  in.table_to = tt_move.to;
+  for (int k = 0; k < 2; ++k) {
+    in.killers[k][0] = ss->killers[k].from;
+    in.killers[k][1] = ss->killers[k].to;
   }
+  const Move counter_move = counter[(ss - 1)->piece_to];
+  in.counter_from = counter_move.from;
+  in.counter_to = counter_move.to;
+  in.history = history[board.side_to_move];
+  in.continuation[0] = continuation[(ss - 1)->piece_to];
+  in.continuation[1] = continuation[(ss - 2)->piece_to];
+  return in;
 }
 
-int Worker::quiet_score(const Board& board, int16_t from, int16_t to, const Stack* ss) const {
-  const int index = piece_to_index(board.squares[from], to);
-  return history[board.side_to_move][bit_of(from)][bit_of(to)] +
-         continuation[(ss - 1)->piece_to][index] + continuation[(ss - 2)->piece_to][index];
-}
-
-void Worker::update_quiet_stats(const Board& board, Move best, const Move_array& list, int tried,
+void Worker::update_quiet_stats(const Board& board, Move best, const Move* quiets, int quiet_count,
                                 Stack* ss, int depth) {
   const int side = board.side_to_move;
   if (!(ss->killers[0] == best)) {
@@ -386,11 +347,10 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move_array&
   adjust(best.from, best.to, bonus * 32);
   // The quiet moves tried before the best one did not cut off (the move a singular test leaves
   // out was not tried at all).
-  for (int i = 0; i < tried; ++i) {
-    const Scored_move& m = list.moves[i];
-    if (m.from == best.from && m.to == best.to) continue;
-    if (ss->excluded == Move{m.from, m.to}) continue;
-    if (!is_tactical(board, m.from, m.to)) adjust(m.from, m.to, -bonus * 32);
+  for (int i = 0; i < quiet_count; ++i) {
+    const Move m = quiets[i];
+    if (m == best || ss->excluded == m) continue;
+    adjust(m.from, m.to, -bonus * 32);
   }
 }
 
@@ -434,20 +394,14 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
 
   // 4. Captures and promotions (every move in check), best first; at the horizon itself also
   // the quiet checks that do not lose the piece, so that a mate threat is seen there.
-  Move_array list;
-  if (checked)
-    generate_legal_moves(board, list);
-  else
-    generate_tactical_moves(board, list, checks);
-  if (checked && list.count == 0) return mated_in(ply);
   // Out of check a losing capture is skipped, and so are captures that cannot reach alpha: the
   // exchange is weighed only of a capture that gets past the cheaper test.
-  score_moves(board, list, Move{tt.from, tt.to}, ss, checked);
+  Move_picker picker(board, picker_input(board, {tt.from, tt.to}, ss), !checked, checks);
   Move best_move{0, 0};
   const int old_alpha = alpha;
-  for (int i = 0; i < list.count; ++i) {
-    pick_next(list, i);
-    const Scored_move& m = list.moves[i];
+  int tried = 0;
+  for (Picked_move m; picker.next(m);) {
+    ++tried;
     if (!checked && !is_tactical(board, m.from, m.to)) {
       // A quiet move (a check, perhaps the table's move or a killer): only where the piece is
       // safe.
@@ -461,7 +415,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       if (!promotes &&
           stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
         continue;
-      if (m.score != TT_MOVE_SCORE && exchange_gain(board, m.from, m.to) < 0) continue;
+      if (m.stage != Pick_stage::TABLE && exchange_gain(board, m.from, m.to) < 0) continue;
     }
     const Child child = make_child(board, key, m.from, m.to);
     ss->piece_to = piece_to_index(board.squares[m.from], m.to);
@@ -477,6 +431,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       }
     }
   }
+  if (checked && tried == 0) return mated_in(ply);
   // Every evasion is searched, so a node in check has a value as well.
   assert(best > -INFINITE_VALUE);
   shared->table->store(key, best_move.from, best_move.to, value_to_table(best, ply),
@@ -515,13 +470,6 @@ int Worker::singular_extension(const Board& board, uint64_t key, Stack* ss, Move
   // The shallower search's line is not this node's.
   ss->pv_length = 0;
   return value < singular_beta ? 1 : 0;
-}
-
-void Worker::root_move_list(Move_array& list) const {
-  list.count = 0;
-  for (size_t i = size_t(pv_index); i < root_moves.size(); ++i)
-    list.moves[list.count++] = {root_moves[i].move.from, root_moves[i].move.to,
-                                int32_t(root_moves.size() - i)};
 }
 
 void Worker::record_root_move(Move move, int value, int alpha, int searched, const Stack* ss) {
@@ -629,28 +577,33 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   }
 
   // 8. The moves, best first, so that a cut-off comes as early as it can: at the root in the
-  // order of the last iteration.
-  Move_array list;
-  if (root) {
-    root_move_list(list);
-  } else {
-    generate_legal_moves(board, list);
-    if (list.count == 0) return checked ? mated_in(ply) : 0;
-    score_moves(board, list, tt_move, ss);
-  }
+  // order of the last iteration, elsewhere as the picker gives them (the table's move before
+  // any other is generated).
+  Move_picker picker(board, picker_input(board, tt_move, ss));
+  size_t root_next = size_t(pv_index);
 
   const int old_alpha = alpha;
   int best = -INFINITE_VALUE;
   Move best_move{0, 0};
   int searched = 0;
+  int legal = 0;           // moves given, pruned ones included
+  Move quiets[MAX_MOVES];  // the quiet moves given so far
+  int quiet_count = 0;
   const bool futile_node =
       !root && !pv_node && !checked && depth <= 2 && eval + FUTILITY_MARGIN * depth <= alpha;
-  for (int i = 0; i < list.count; ++i) {
-    if (!root) pick_next(list, i);
-    const Scored_move m = list.moves[i];
+  for (Picked_move m;;) {
+    if (root) {
+      if (root_next == root_moves.size()) break;
+      m = {root_moves[root_next].move.from, root_moves[root_next].move.to, Pick_stage::QUIET};
+      ++root_next;
+    } else if (!picker.next(m)) {
+      break;
+    }
+    const int i = legal++;
     if (singular_test && m.from == excluded_move.from && m.to == excluded_move.to) continue;
     const bool tactical = is_tactical(board, m.from, m.to);
-    const bool killer = m.score == KILLER_SCORE || m.score == KILLER_SCORE + 1;
+    if (!tactical) quiets[quiet_count++] = {m.from, m.to};
+    const bool killer = m.stage == Pick_stage::KILLER;
     // A pawn that reaches its sixth or seventh rank is never pruned or reduced.
     const int16_t mover = board.squares[m.from];
     const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
@@ -666,7 +619,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     if (!root && !checked && depth <= SEE_DEPTH && searched > 0 && best > -MATE_IN_MAX_PLY &&
         !advanced_pawn) {
       if (tactical) {
-        if (m.score < GOOD_CAPTURE_SCORE / 2 &&
+        if (m.stage == Pick_stage::BAD_CAPTURE &&
             exchange_gain(board, m.from, m.to) < -SEE_CAPTURE_MARGIN * depth)
           continue;
       } else if (!killer &&
@@ -716,9 +669,10 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     } else {
       const bool reducible = depth >= LMR_DEPTH && !tactical && !checked && !gives_check &&
                              !killer && !advanced_pawn && !root && searched >= (pv_node ? 3 : 2);
-      const int r =
-          reducible ? late_move_reduction(depth, searched, new_depth, pv_node, improving, m.score)
-                    : 0;
+      const int r = reducible
+                        ? late_move_reduction(depth, searched, new_depth, pv_node, improving,
+                                              picker.history(), m.stage == Pick_stage::COUNTER)
+                        : 0;
       value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
       if (value > alpha && r > 0)
         value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth, ply + 1, true);
@@ -738,13 +692,14 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
         // The principal variation: this move and the child's.
         ss->pv_length = set_line(ss->pv, best_move, ss + 1);
         if (value >= beta) {
-          if (!tactical) update_quiet_stats(board, best_move, list, i, ss, depth);
+          if (!tactical) update_quiet_stats(board, best_move, quiets, quiet_count, ss, depth);
           break;
         }
         alpha = value;
       }
     }
   }
+  if (legal == 0) return checked ? mated_in(ply) : 0;
   if (searched == 0) {
     // Every move pruned (never at the root), or the table's move was the only one.
     if (singular_test) return alpha;
