@@ -486,6 +486,7 @@ struct Search_request {
   std::vector<Uci_move> root_moves;  // `searchmoves`: only these (all when empty)
   int64_t start;                     // the go line's moment
   int mate = 0;                      // `go mate N`: stop at a mate in N (0: not asked)
+  int64_t budget = NO_TIME_LIMIT;    // the most the strong search may take of the clock
 };
 
 // The candidates kept to the `searchmoves` list; a move of the list that is not legal here is
@@ -619,8 +620,9 @@ std::string strong_move(Program& program, const Search_request& search) {
   limits.max_depth = request.limits.max_depth;
   limits.clock = request.limits.clock;
   limits.start = request.limits.start;
-  limits.optimum = request.limits.limit;
-  limits.hard_limit = strong_hard_limit(request.limits);
+  const Strong_time move_time = strong_time(request.limits, search.budget);
+  limits.optimum = move_time.optimum;
+  limits.hard_limit = move_time.hard_limit;
   limits.node_limit = request.limits.node_limit;
   limits.stop = request.limits.stop;
   limits.threads = request.limits.threads;
@@ -854,6 +856,7 @@ void go(Program& program, const std::vector<std::string>& words) {
   request.root_moves = parsed.search_moves;
   request.start = now;
   request.mate = parsed.mate != GO_NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
+  request.budget = control_budget(parsed, program.game_board.side_to_move, options.move_overhead);
   ponder_start.store(now);
   ponder_shift.store(0);
   pondering.store(parsed.ponder);
