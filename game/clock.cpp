@@ -96,3 +96,35 @@ int64_t strong_hard_limit(const Search_limits& limits) {
     return std::min(limits.hard_limit, limits.limit * 5 / 2);
   return limits.hard_limit;
 }
+
+int64_t control_reserve(int64_t clock, int64_t moves_to_go) {
+  if (moves_to_go <= 1 || clock <= 0) return 0;
+  const int64_t later = clock - clock / moves_to_go;  // the later moves' even shares
+  return later - later / 4;
+}
+
+int64_t control_budget(const Go_limits& go, int side, int64_t move_overhead) {
+  if (go.infinite || go.moves_to_go <= 0 || go.time[side] == GO_NOT_GIVEN) return NO_TIME_LIMIT;
+  const int64_t clock = std::max<int64_t>(go.time[side] - move_overhead, 0);
+  return clock - control_reserve(clock, go.moves_to_go);
+}
+
+// The strong search's time before a time control, with c the clock less the move overhead and k
+// the moves to the control (k = 1 for the move that reaches it):
+//  1. The move's share T and hard limit H are first those of the console's formulas
+//     (go_search_limits: T = (c - c / 2k) / k, H = min(4T, 9c / 10)), H then at most 2.5 T
+//     (strong_hard_limit).
+//  2. The k - 1 moves after this one keep three quarters of an even share each: a reserve
+//     R = 3/4 (c - c / k) (control_reserve), none for k = 1, whose next move has the control's
+//     time.
+//  3. H is at most c - R (control_budget), and T at most H.  So however long the move runs, each
+//     later move still finds at least three quarters of the even share it had before it.
+//  4. c - R = c / 4 + 3c / 4k exceeds 2.5 T from k = 7 on: with seven moves or more to go, and
+//     for the move that reaches the control, the figures of step 1 stand.
+// Without movestogo (Fischer or sudden death) the budget is no limit and step 1 alone holds.
+Strong_time strong_time(const Search_limits& limits, int64_t budget) {
+  const int64_t hard = strong_hard_limit(limits);
+  if (budget == NO_TIME_LIMIT) return {limits.limit, hard};
+  const int64_t capped = std::min(hard, budget);
+  return {std::min(limits.limit, capped), capped};
+}

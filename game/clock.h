@@ -1,6 +1,7 @@
 // The clocks of a game: how long the computer may think under either time control, the limit
 // inside the search that keeps one move from running the clock dry, and charging a move's time;
-// and the same rules for a search that a GUI asks for with its own clocks (UCI's `go`).
+// and the same rules for a search that a GUI asks for with its own clocks (UCI's `go`), with the
+// reserve that the strong search keeps for the moves before a time control.
 #pragma once
 #include <cstdint>
 
@@ -69,3 +70,21 @@ Search_limits go_search_limits(const Go_limits& go, int side, int deepest, int64
 // The hard limit of the strong search under those limits: within their hard limit, a move takes
 // at most two and a half times T, so that the moves before a time control keep some of the clock.
 int64_t strong_hard_limit(const Search_limits& limits);
+
+// ---- The strong search's reserve before a time control.
+// What a clock of `clock` keeps back, with `moves_to_go` moves to the control, for the moves
+// after this one: three quarters of an even share of the clock for each (none for the last move,
+// after which the control's time comes).
+int64_t control_reserve(int64_t clock, int64_t moves_to_go);
+// The most a strong search may take of the side's clock under a `go` request: the clock less the
+// move overhead and the control's reserve when the request gives the side's clock and movestogo;
+// NO_TIME_LIMIT otherwise (no clock, no control in sight, or an infinite search).
+int64_t control_budget(const Go_limits& go, int side, int64_t move_overhead);
+
+// The strong search's time for a move.
+struct Strong_time {
+  int64_t optimum;     // the move's share: no new iteration once most of it is used
+  int64_t hard_limit;  // never passed: the search is abandoned at once
+};
+// Its time under the limits go_search_limits gave and the budget control_budget gave.
+Strong_time strong_time(const Search_limits& limits, int64_t budget);

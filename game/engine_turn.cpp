@@ -70,8 +70,9 @@ Strong_turn play_strong_turn(Program& program, const Strong_turn_request& reques
   limits.max_depth = game.max_depth;
   limits.clock = game.clock;
   limits.start = game.start;
-  limits.optimum = game.limit;
-  limits.hard_limit = strong_hard_limit(game);
+  const Strong_time move_time = strong_time(game, request.budget);  // the control's reserve kept
+  limits.optimum = move_time.optimum;
+  limits.hard_limit = move_time.hard_limit;
   limits.node_limit = game.node_limit;
   limits.stop = game.stop;
   limits.threads = game.threads;

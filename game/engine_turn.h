@@ -59,6 +59,7 @@ struct Strong_turn_request {
   Search_limits limits{};  // the game's limits: depth, clock, times, nodes, stop flag, workers
   int multipv = 1;         // lines reported, best first
   int mate = 0;            // stop at a mate in this many moves (0: never)
+  int64_t budget = NO_TIME_LIMIT;  // the most the search may take of the clock (control_budget)
   std::vector<strong::Move> search_moves;  // only these root moves (empty: every move)
   bool limit_strength = false;             // play weaker, at `elo`
   int64_t elo = MAX_ELO;                   // the strength asked for

@@ -398,6 +398,7 @@ struct Search_request {
   std::vector<Uci_move> root_moves;  // `searchmoves`: only these (all when empty)
   int64_t start;                     // the go line's moment
   int mate = 0;                      // `go mate N`: stop at a mate in N (0: not asked)
+  int64_t budget = NO_TIME_LIMIT;    // the most the strong search may take of the clock
 };
 
 // The candidates kept to the `searchmoves` list; a move of the list that is not legal here is
@@ -523,6 +524,7 @@ std::string strong_move(Uci_session& session, const Search_request& search) {
   request.limits = search.turn.limits;
   request.multipv = int(options.multi_pv);
   request.mate = search.mate;
+  request.budget = search.budget;
   request.limit_strength = options.limit_strength;
   request.elo = options.elo;
   if (!search.root_moves.empty()) {
@@ -728,6 +730,8 @@ void go(Uci_session& session, const std::vector<std::string>& words) {
   request.root_moves = parsed.search_moves;
   request.start = now;
   request.mate = parsed.mate != GO_NOT_GIVEN && parsed.mate < 1000 ? int(parsed.mate) : 0;
+  request.budget =
+      control_budget(parsed, program.game_board.side_to_move, session.options.move_overhead);
   // No search thread runs now: the flags are set before the next one starts.
   session.ponder_start.store(now);
   session.ponder_shift.store(0);
