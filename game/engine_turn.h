@@ -59,9 +59,10 @@ struct Strong_turn_request {
   Search_limits limits{};  // the game's limits: depth, clock, times, nodes, stop flag, workers
   int multipv = 1;         // lines reported, best first
   int mate = 0;            // stop at a mate in this many moves (0: never)
-  std::vector<strong::Move> search_moves;  // only these root moves (empty: every move)
-  bool limit_strength = false;             // play weaker, at `elo`
-  int64_t elo = MAX_ELO;                   // the strength asked for
+  std::vector<strong::Move> search_moves;          // only these root moves (empty: every move)
+  bool limit_strength = false;                     // play weaker, at `elo`
+  int64_t elo = MAX_ELO;                           // the strength asked for
+  const strong::Parameters* parameters = nullptr;  // the search's parameters; null: the defaults
 };
 
 // The move chosen and what the front-end reports of it.
