@@ -82,6 +82,7 @@ Strong_turn play_strong_turn(Program& program, const Strong_turn_request& reques
   limits.mate = request.mate;
   limits.leave_helpers = &program.strong_helpers;  // waited for once the move is out
   limits.memory = &program.strong_memory;          // the game's move statistics, kept
+  limits.parameters = request.parameters;
   const Weakening weakening = weakening_for(request.elo);
   if (request.limit_strength) {
     limits.node_limit = std::min(limits.node_limit, weakening.nodes);

@@ -60,9 +60,10 @@ struct Strong_turn_request {
   int multipv = 1;         // lines reported, best first
   int mate = 0;            // stop at a mate in this many moves (0: never)
   int64_t budget = NO_TIME_LIMIT;  // the most the search may take of the clock (control_budget)
-  std::vector<strong::Move> search_moves;  // only these root moves (empty: every move)
-  bool limit_strength = false;             // play weaker, at `elo`
-  int64_t elo = MAX_ELO;                   // the strength asked for
+  std::vector<strong::Move> search_moves;          // only these root moves (empty: every move)
+  bool limit_strength = false;                     // play weaker, at `elo`
+  int64_t elo = MAX_ELO;                           // the strength asked for
+  const strong::Parameters* parameters = nullptr;  // the search's parameters; null: the defaults
 };
 
 // The move chosen and what the front-end reports of it.

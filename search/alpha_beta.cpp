@@ -21,40 +21,29 @@
 #include "eval/strong_eval.h"
 #include "movegen/move_array.h"
 #include "search/move_picker.h"
+#include "search/parameters.h"
 #include "search/transposition.h"
 
 namespace strong {
 namespace {
 
-// ---- Tuning constants.
-constexpr int ASPIRATION_WINDOW = 30;        // half-width of the first window from depth 5 on
-constexpr int FUTILITY_MARGIN = 150;         // per ply of remaining depth, frontier nodes
-constexpr int REVERSE_FUTILITY_MARGIN = 90;  // per ply, static eval above beta
-constexpr int DELTA_MARGIN = 200;            // quiescence: a capture that cannot reach alpha
-constexpr int LAZY_MARGIN = 600;             // quiescence: most the non-material terms take away
-constexpr int POLL_INTERVAL = 1024;          // nodes between two looks at the node limit
-constexpr int CLOCK_INTERVAL = 256;          // nodes between two looks at the clock and stop flag
-constexpr int HISTORY_LIMIT = 16384;         // history scores stay within +-this
-constexpr int GAME_KEYS_KEPT = 128;          // earlier positions a worker compares against
-constexpr int REVERSE_FUTILITY_DEPTH = 4;    // deepest remaining depth for reverse futility
-constexpr int LMR_DEPTH = 3;                 // least remaining depth for late-move reductions
-constexpr int LATE_MOVE_DEPTH = 3;           // deepest remaining depth for late-move pruning
-constexpr int SINGULAR_DEPTH = 8;            // least remaining depth for the singular test
-constexpr int SEE_QUIET_MARGIN = 40;         // per ply squared: a quiet move losing more is pruned
-constexpr int SEE_CAPTURE_MARGIN = 100;      // per ply: a capture losing more is pruned
-constexpr int SEE_DEPTH = 6;                 // deepest remaining depth for those two prunings
+// ---- How often a worker looks at its limits, and how much of the game it remembers (the
+// parameters that weigh the search itself are the rows of search/parameters.h).
+constexpr int POLL_INTERVAL = 1024;  // nodes between two looks at the node limit
+constexpr int CLOCK_INTERVAL = 256;  // nodes between two looks at the clock and stop flag
+constexpr int GAME_KEYS_KEPT = 128;  // earlier positions a worker compares against
 
 // Late-move reductions by remaining depth and move number.
 struct Reductions {
   int8_t r[64][64];
 };
-Reductions make_reductions() {
+Reductions make_reductions(const Parameters& p) {
+  const double base = p.lmr_base / 1000.0, divisor = p.lmr_divisor / 1000.0;
   Reductions t{};
   for (int d = 1; d < 64; ++d)
-    for (int m = 1; m < 64; ++m) t.r[d][m] = int8_t(0.75 + std::log(d) * std::log(m) / 2.25);
+    for (int m = 1; m < 64; ++m) t.r[d][m] = int8_t(base + std::log(d) * std::log(m) / divisor);
   return t;
 }
-const Reductions reductions = make_reductions();
 
 int mated_in(int ply) { return -MATE + ply; }
 int mate_in(int ply) { return MATE - ply; }
@@ -160,6 +149,9 @@ struct Worker {
   Move (&counter)[PIECE_TO + 1];
   strong::Pawn_table& pawn_table;
 
+  Parameters params;        // the search's parameters, the worker's own copy
+  Reductions reductions{};  // late-move reductions made from params
+
   explicit Worker(Worker_memory& m)
       : memory(&m),
         history(m.history),
@@ -255,6 +247,23 @@ struct Worker {
   void aspiration_search(int depth, int search_depth);
   // A root line as the progress reports it, at iteration `depth`, `line` 1 for the best.
   Report report_of(const Root_move& rm, int depth, int line) const;
+
+  // How many plies shallower a late quiet move is searched first (step 11 of search): more the
+  // deeper the node and the later the move, less in a principal-variation node, for an
+  // improving position, for a move its history scores well and for the counter move (the larger
+  // of those two); never down to the horizon or below.
+  [[gnu::always_inline]] int late_move_reduction(int depth, int searched, int new_depth,
+                                                 bool pv_node, bool improving, int history,
+                                                 bool counter_move) const {
+    int r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
+    if (pv_node) --r;
+    if (!improving) ++r;
+    int less = history > params.lmr_history ? 1 : 0;
+    if (counter_move) less = std::max(less, params.lmr_counter_move);
+    r -= less;
+    if (history < -params.lmr_history) ++r;
+    return std::clamp(r, 0, new_depth - 1);
+  }
   // What the move picker of the node at `ss` reads.
   Picker_input picker_input(const Board& board, Move tt_move, const Stack* ss) const;
   // `quiets` holds the quiet moves tried before `best`, which cut off.
@@ -284,21 +293,6 @@ int set_line(Move* line, Move first, const Stack* child) {
   return 1 + child->pv_length;
 }
 
-// How many plies shallower a late quiet move is searched first (step 11): more the deeper the
-// node and the later the move, less in a principal-variation node, for an improving position,
-// for a move its history scores well and for the counter move; never down to the horizon or
-// below.
-[[gnu::always_inline]] inline int late_move_reduction(int depth, int searched, int new_depth,
-                                                      bool pv_node, bool improving, int history,
-                                                      bool counter_move) {
-  int r = reductions.r[std::min(depth, 63)][std::min(searched, 63)];
-  if (pv_node) --r;
-  if (!improving) ++r;
-  if (history > 8000 || counter_move) --r;
-  if (history < -8000) ++r;
-  return std::clamp(r, 0, new_depth - 1);
-}
-
 // Orders root moves by their value, best first, keeping the order of equal ones.
 void sort_root_moves(std::vector<Root_move>::iterator first,
                      std::vector<Root_move>::iterator last) {
@@ -320,6 +314,7 @@ Picker_input Worker::picker_input(const Board& board, Move tt_move, const Stack*
   in.history = history[board.side_to_move];
   in.continuation[0] = continuation[(ss - 1)->piece_to];
   in.continuation[1] = continuation[(ss - 2)->piece_to];
+  in.good_capture_loss = params.good_capture_loss;
   return in;
 }
 
@@ -331,10 +326,15 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move* quiet
     ss->killers[0] = best;
   }
   if ((ss - 1)->piece_to != NO_PIECE_TO) counter[(ss - 1)->piece_to] = best;
-  const int bonus = std::min(depth * depth, 400);
-  auto gravity = [](auto& h, int amount) {
+  const int bonus =
+      std::min(depth * depth, params.history_bonus_depth) * params.history_bonus_scale;
+  const int limit = params.history_limit;
+  // Each score moves towards the bonus by its share of the limit, so that it stays within
+  // +-limit (+-limit + 1 with rounding; the limit's largest value leaves room in an int16_t).
+  auto gravity = [limit](auto& h, int amount) {
+    amount = std::clamp(amount, -limit, limit);
     h = static_cast<std::remove_reference_t<decltype(h)>>(h + amount -
-                                                          h * std::abs(amount) / HISTORY_LIMIT);
+                                                          h * std::abs(amount) / limit);
   };
   auto adjust = [&](int16_t from, int16_t to, int amount) {
     gravity(history[side][bit_of(from)][bit_of(to)], amount);
@@ -344,13 +344,13 @@ void Worker::update_quiet_stats(const Board& board, Move best, const Move* quiet
       if (previous != NO_PIECE_TO) gravity(continuation[previous][index], amount);
     }
   };
-  adjust(best.from, best.to, bonus * 32);
+  adjust(best.from, best.to, bonus);
   // The quiet moves tried before the best one did not cut off (the move a singular test leaves
   // out was not tried at all).
   for (int i = 0; i < quiet_count; ++i) {
     const Move m = quiets[i];
     if (m == best || ss->excluded == m) continue;
-    adjust(m.from, m.to, -bonus * 32);
+    adjust(m.from, m.to, -bonus);
   }
 }
 
@@ -381,11 +381,11 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
     if (hit && tt.eval != NO_EVAL) {
       stand_pat = tt.eval;  // the table holds the static value
     } else {
-      // Material alone may settle it: the other terms take more than LAZY_MARGIN away in fewer
+      // Material alone may settle it: the other terms take more than lazy_margin away in fewer
       // than one quiet position in 500, so far above beta the node ends without them.
       bool material_only = false;
-      stand_pat = strong::evaluate(board, &pawn_table, beta + LAZY_MARGIN, material_only);
-      if (material_only) return stand_pat - LAZY_MARGIN;
+      stand_pat = strong::evaluate(board, &pawn_table, beta + params.lazy_margin, material_only);
+      if (material_only) return stand_pat - params.lazy_margin;
     }
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
@@ -413,7 +413,7 @@ int Worker::quiesce(const Board& board, uint64_t key, int alpha, int beta, int p
       const bool promotes =
           (board.squares[m.from] & PAWN_MASK) && (rank_table[m.to] == 1 || rank_table[m.to] == 8);
       if (!promotes &&
-          stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + DELTA_MARGIN <= alpha)
+          stand_pat + (victim != EMPTY ? piece_worth(victim) : 100) + params.delta_margin <= alpha)
         continue;
       if (m.stage != Pick_stage::TABLE && exchange_gain(board, m.from, m.to) < 0) continue;
     }
@@ -452,7 +452,8 @@ Child Worker::make_child(const Board& board, uint64_t key, int16_t from, int16_t
 }
 
 int Worker::null_move_value(const Board& board, Stack* ss, int beta, int eval, int depth, int ply) {
-  const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+  const int r = params.null_move_base + depth / params.null_move_depth_divisor +
+                std::min(params.null_move_eval_most, (eval - beta) / params.null_move_eval_divisor);
   Board child = board;
   make_null_move(child);
   (ss + 1)->fifty = 0;  // a null move breaks the repetition chain
@@ -462,7 +463,7 @@ int Worker::null_move_value(const Board& board, Stack* ss, int beta, int eval, i
 
 int Worker::singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move,
                                int tt_value, int depth, int ply) {
-  const int singular_beta = tt_value - 2 * depth;
+  const int singular_beta = tt_value - params.singular_margin * depth;
   ss->excluded = tt_move;
   const int value =
       search(board, key, singular_beta - 1, singular_beta, (depth - 1) / 2, ply, false);
@@ -552,14 +553,15 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
 
   if (!pv_node && !checked && !singular_test) {
     // 5. Reverse futility: far above beta near the horizon, the opponent will not catch up.
-    if (depth <= REVERSE_FUTILITY_DEPTH &&
-        eval - REVERSE_FUTILITY_MARGIN * (depth - (improving ? 1 : 0)) >= beta &&
+    if (depth <= params.reverse_futility_depth &&
+        eval - params.reverse_futility_margin * (depth - (improving ? 1 : 0)) >= beta &&
         eval < MATE_IN_MAX_PLY)
       return eval;
     // 6. Null move: when passing still holds beta, a real move will too.  Not with king and
     // pawns alone, where passing may be the only bad thing to do (zugzwang); a mate found by
     // passing is no proof, so it counts as beta.
-    if (null_allowed && depth >= 2 && eval >= beta && has_pieces(board, board.side_to_move)) {
+    if (null_allowed && depth >= params.null_move_depth && eval >= beta &&
+        has_pieces(board, board.side_to_move)) {
       const int value = null_move_value(board, ss, beta, eval, depth, ply);
       check_value(value);
       if (should_stop()) return 0;
@@ -569,8 +571,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
 
   // 7. Internal iterative deepening: without a table move, a shallower search finds one, since
   // a principal-variation node searched in a poor order costs the most.
-  if (pv_node && !root && !singular_test && tt_move.from == 0 && depth >= 5) {
-    search(board, key, alpha, beta, depth - 2, ply, true);
+  if (pv_node && !root && !singular_test && tt_move.from == 0 && depth >= params.iid_depth) {
+    search(board, key, alpha, beta, depth - params.iid_reduction, ply, true);
     if (should_stop()) return 0;
     Tt_data again{};
     if (shared->table->probe(key, &again)) tt_move = {again.from, again.to};
@@ -589,8 +591,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   int legal = 0;           // moves given, pruned ones included
   Move quiets[MAX_MOVES];  // the quiet moves given so far
   int quiet_count = 0;
-  const bool futile_node =
-      !root && !pv_node && !checked && depth <= 2 && eval + FUTILITY_MARGIN * depth <= alpha;
+  const bool futile_node = !root && !pv_node && !checked && depth <= params.futility_depth &&
+                           eval + params.futility_margin * depth <= alpha;
   for (Picked_move m;;) {
     if (root) {
       if (root_next == root_moves.size()) break;
@@ -611,19 +613,21 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
     // the moves likely to cut off first, and these seldom do.
     if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
-        depth <= LATE_MOVE_DEPTH && searched >= (3 + depth * depth) / (improving ? 1 : 2) + 1 &&
+        depth <= params.late_move_depth &&
+        searched >= (params.late_move_base + depth * depth) / (improving ? 1 : 2) + 1 &&
         best > -MATE_IN_MAX_PLY && !gives_direct_check(board, m.from, m.to))
       continue;
     // 9b. Near the horizon, a move that loses material by exchange is not searched: a capture
     // losing more than a pawn a ply, a quiet move that leaves its piece to be taken.
-    if (!root && !checked && depth <= SEE_DEPTH && searched > 0 && best > -MATE_IN_MAX_PLY &&
+    if (!root && !checked && depth <= params.see_depth && searched > 0 && best > -MATE_IN_MAX_PLY &&
         !advanced_pawn) {
       if (tactical) {
         if (m.stage == Pick_stage::BAD_CAPTURE &&
-            exchange_gain(board, m.from, m.to) < -SEE_CAPTURE_MARGIN * depth)
+            exchange_gain(board, m.from, m.to) < -params.see_capture_margin * depth)
           continue;
       } else if (!killer &&
-                 quiet_exchange_loss(board, m.from, m.to) > SEE_QUIET_MARGIN * depth * depth &&
+                 quiet_exchange_loss(board, m.from, m.to) >
+                     params.see_quiet_margin * depth * depth &&
                  !gives_direct_check(board, m.from, m.to)) {
         continue;
       }
@@ -643,9 +647,9 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     // fails well below its value in a shallower search), it is searched a ply deeper, since the
     // line stands or falls with it.
     int extension = 0;
-    if (!root && !singular_test && depth >= SINGULAR_DEPTH && m.from == tt_move.from &&
-        m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) && tt.depth >= depth - 3 &&
-        std::abs(tt_value) < MATE_IN_MAX_PLY) {
+    if (!root && !singular_test && depth >= params.singular_depth && m.from == tt_move.from &&
+        m.to == tt_move.to && hit && (tt.bound & BOUND_LOWER) &&
+        tt.depth >= depth - params.singular_table_depth && std::abs(tt_value) < MATE_IN_MAX_PLY) {
       extension = singular_extension(board, key, ss, tt_move, tt_value, depth, ply);
       if (should_stop()) return 0;
     }
@@ -667,8 +671,9 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     if (searched == 0) {
       value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
     } else {
-      const bool reducible = depth >= LMR_DEPTH && !tactical && !checked && !gives_check &&
-                             !killer && !advanced_pawn && !root && searched >= (pv_node ? 3 : 2);
+      const bool reducible = depth >= params.lmr_depth && !tactical && !checked && !gives_check &&
+                             !killer && !advanced_pawn && !root &&
+                             searched >= (pv_node ? params.lmr_pv_moves : params.lmr_moves);
       const int r = reducible
                         ? late_move_reduction(depth, searched, new_depth, pv_node, improving,
                                               picker.history(), m.stage == Pick_stage::COUNTER)
@@ -716,12 +721,12 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
 }
 
 void Worker::aspiration_search(int depth, int search_depth) {
-  // A narrow window around the last value from depth 5 on costs less to search than the whole
-  // one and mostly holds; a value outside it widens it on that side and searches again.
+  // A narrow window around the last value from aspiration_depth on costs less to search than the
+  // whole one and mostly holds; a value outside it widens it on that side and searches again.
   const int previous = root_moves[pv_index].previous_value;
-  int delta = ASPIRATION_WINDOW;
+  int delta = params.aspiration_window;
   int alpha = -INFINITE_VALUE, beta = INFINITE_VALUE;
-  if (depth >= 5 && std::abs(previous) < MATE_IN_MAX_PLY) {
+  if (depth >= params.aspiration_depth && std::abs(previous) < MATE_IN_MAX_PLY) {
     alpha = std::max(previous - delta, -INFINITE_VALUE);
     beta = std::min(previous + delta, INFINITE_VALUE);
   }
@@ -803,8 +808,11 @@ void Worker::iterate() {
     if (l.optimum != NO_STRONG_TIME_LIMIT) {
       // A move that has stood for several iterations needs less time; one that just changed,
       // more.
-      const double factor = stable >= 4 ? 0.35 : stable >= 2 ? 0.5 : stable == 0 ? 0.8 : 0.6;
-      if (elapsed() >= int64_t(double(l.optimum) * factor)) break;
+      const int share = stable >= 4   ? params.time_stable_long
+                        : stable >= 2 ? params.time_stable
+                        : stable == 0 ? params.time_changed
+                                      : params.time_stable_once;
+      if (elapsed() >= int64_t(double(l.optimum) * (share / 1000.0))) break;
     }
   }
 }
@@ -814,7 +822,8 @@ void Worker::iterate() {
 // Everything the workers of one search touch but the table, on the heap, so that helpers told
 // to stop may end after strong::search has returned (Limits::leave_helpers).
 struct Search_run {
-  Limits limits;  // the caller's, copied: the helpers may outlive them
+  Limits limits;          // the caller's, copied: the helpers may outlive them
+  Parameters parameters;  // the caller's too (limits.parameters points here)
   Shared shared;
   std::vector<Node_count> nodes;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -881,6 +890,9 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
   if (limits.leave_helpers != nullptr) limits.leave_helpers->finish();
   auto run = std::make_unique<Search_run>();
   run->limits = limits;
+  if (limits.parameters != nullptr) run->parameters = *limits.parameters;
+  run->limits.parameters = &run->parameters;
+  const Reductions reductions = make_reductions(run->parameters);
   Shared& shared = run->shared;
   shared.limits = &run->limits;
   shared.table = &table;
@@ -898,6 +910,8 @@ Result search(const Board& root, const Limits& limits, Transposition_table& tabl
       w->shared = &shared;
       w->root_board = board;
       w->root_moves = root_moves;
+      w->params = run->parameters;
+      w->reductions = reductions;
       w->progress = i == 0 ? progress : nullptr;
       const size_t first = limits.game_keys.size() > size_t(GAME_KEYS_KEPT)
                                ? limits.game_keys.size() - GAME_KEYS_KEPT

@@ -24,6 +24,8 @@ constexpr int64_t NO_STRONG_TIME_LIMIT = INT64_MAX;
 
 namespace strong {
 
+struct Parameters;  // the search's parameters (search/parameters.h)
+
 struct Move {
   int16_t from;  // 0 for no move
   int16_t to;
@@ -89,6 +91,8 @@ struct Limits {
                                      // to end in this record
   Memory* memory = nullptr;          // when given, what the workers learnt in the last searches is
                                      // used and kept there; without it every worker starts afresh
+  const Parameters* parameters = nullptr;  // the margins, depths and shares the search weighs
+                                           // its pruning, order and time by; null: the defaults
 };
 
 // One line of a finished iteration (or of a cut-short one, for the lines it did finish).

@@ -46,7 +46,8 @@ void Move_picker::generate() {
     const int16_t victim = board_.squares[m.to];
     const int v = victim != EMPTY ? piece_worth(victim) : 100;
     const int mvv_lva = v * 16 - kind_of(board_.squares[m.from]);
-    const bool good = quiescence_ || exchange_gain(board_, m.from, m.to) >= 0;
+    const bool good =
+        quiescence_ || exchange_gain(board_, m.from, m.to) >= -input_.good_capture_loss;
     m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
     list_.moves[i] = list_.moves[captures];
     list_.moves[captures++] = m;

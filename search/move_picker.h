@@ -40,6 +40,9 @@ struct Picker_input {
   // The continuation-history rows (PIECE_TO entries each, by piece_to_index) of the moves one
   // and two plies before (the zero row for none).
   const int16_t* continuation[2] = {nullptr, nullptr};
+  // The most material a capture or promotion may lose by exchange and still count as a good one
+  // (the search's good_capture_loss parameter).
+  int good_capture_loss = 0;
 };
 
 struct Picked_move {

@@ -17,6 +17,7 @@
 #include "board/zobrist.h"
 #include "movegen/fen.h"
 #include "movegen/move_array.h"
+#include "search/parameters.h"
 #include "search/transposition.h"
 
 namespace {
@@ -204,6 +205,57 @@ TEST(StrongSearch, MemoryKeepsWhatTheWorkersLearntUntilCleared) {
   search_fen(fen, two);
   const strong::Result one_again = search_fen(fen, limits);
   EXPECT_EQ(one_again.nodes, fresh.nodes);
+}
+
+// A clock that moves on a tick each time the search looks at it: a search with a time limit on
+// it stops at the same place on every run.
+int64_t ticks = 0;
+int64_t tick_clock() { return ticks++; }
+
+// ---- The parameters: given at their defaults, the search is the one without them.  Every row
+// changes the search at one end of its range, so that none is left unread: the tree (its node
+// count) of one of two positions, or for the stopping rules' shares of the time the iterations a
+// time limit allows.
+TEST(StrongSearch, SearchesWithTheParametersGiven) {
+  const char* fens[] = {
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
+      "8/p7/1ppk1n2/5ppp/P1PP4/2P1K1P1/5N1P/8 b - - 0 1",
+  };
+  auto run = [&](const char* fen, const strong::Parameters* parameters, bool timed) {
+    strong::Limits limits = depth_limits(timed ? 14 : 9);
+    limits.parameters = parameters;
+    if (timed) {
+      limits.clock = tick_clock;
+      limits.start = 0;
+      limits.optimum = 8;
+      ticks = 0;
+    }
+    const strong::Result result = search_fen(fen, limits);
+    return timed ? int64_t(result.depth) : result.nodes;
+  };
+  const strong::Parameters defaults;
+  // The figures at the defaults, by position and by timed or not.
+  int64_t unchanged[2][2];
+  for (int f = 0; f < 2; ++f)
+    for (const bool timed : {false, true}) {
+      unchanged[f][timed] = run(fens[f], nullptr, timed);
+      EXPECT_EQ(run(fens[f], &defaults, timed), unchanged[f][timed]) << fens[f];
+    }
+  const strong::Result plain = search_fen(fens[0], depth_limits(9));
+  strong::Limits given = depth_limits(9);
+  given.parameters = &defaults;
+  EXPECT_EQ(search_fen(fens[0], given).pv, plain.pv);
+  for (const strong::Parameter_row& row : strong::PARAMETER_ROWS) {
+    const bool timed = std::string(row.name).rfind("time_", 0) == 0;
+    bool changed = false;
+    for (int f = 0; f < 2 && !changed; ++f)
+      for (const int value : {row.minimum, row.maximum}) {
+        strong::Parameters parameters;
+        parameters.*row.field = value;
+        changed = changed || run(fens[f], &parameters, timed) != unchanged[f][timed];
+      }
+    EXPECT_TRUE(changed) << row.name;
+  }
 }
 
 // ---- Four threads share one table; the move comes once the hard limit passes, and is legal.

@@ -18,6 +18,7 @@
 #include "eval/strong_eval.h"
 #include "movegen/fen.h"
 #include "movegen/move_array.h"
+#include "search/parameters.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -114,7 +115,7 @@ std::string best_move(const std::vector<std::string>& lines) {
 TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
   engine().send("uci");
   const std::vector<std::string> lines = engine().read_until("uciok", ANSWER_MS);
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "id name Kestran " KESTRAN_VERSION,
       "id author the Kestran developers",
       "option name OwnBook type check default true",
@@ -131,6 +132,14 @@ TEST_F(Uci, HandshakeListsTheOptionsAndAnswersReady) {
       "option name UCI_LimitStrength type check default false",
       "option name UCI_Elo type spin default 1900 min 1400 max 1900",
       "uciok"};
+#ifdef KESTRAN_TUNE
+  // Built for tuning, the engine lists the search's parameters after its own options.
+  for (const strong::Parameter_row& row : strong::PARAMETER_ROWS)
+    expected.insert(expected.end() - 1,
+                    "option name " + std::string(row.name) + " type spin default " +
+                        std::to_string(row.default_value) + " min " + std::to_string(row.minimum) +
+                        " max " + std::to_string(row.maximum));
+#endif
   EXPECT_EQ(lines, expected);
   // No library in the folder, but the build tree's beside the program: nothing to say.
   EXPECT_TRUE(ask("ucinewgame").empty());
@@ -1075,6 +1084,29 @@ TEST_F(Uci, MultiPvGivesTheBestLinesInValueOrder) {
   // Back to the classic search, MultiPV goes back to one line.
   EXPECT_EQ(ask("setoption name Search value Classic").size(), 1u);
 }
+
+#ifdef KESTRAN_TUNE
+// Built for tuning, the engine takes each search parameter as an option: a value in its range
+// changes the search, and the default gives the same search as before; one outside it is refused
+// with one line.
+TEST_F(Uci, TuningOptionsSetTheSearchParameters) {
+  without_book();
+  auto nodes = [&] {
+    EXPECT_TRUE(ask("setoption name Clear Hash").empty());
+    return field(last_depth_line(search("position startpos", "go depth 8")), "nodes");
+  };
+  const std::string plain = nodes();
+  EXPECT_TRUE(ask("setoption name futility_margin value 20").empty());
+  EXPECT_NE(nodes(), plain);
+  EXPECT_TRUE(ask("setoption name futility_margin value 150").empty());
+  EXPECT_EQ(nodes(), plain);
+  for (const char* line :
+       {"setoption name futility_margin value 19", "setoption name futility_margin value 501",
+        "setoption name lmr_divisor value 999"})
+    EXPECT_EQ(ask(line).size(), 1u) << line;
+  EXPECT_EQ(nodes(), plain);
+}
+#endif
 
 // Limited strength: at the bottom of the range the move comes from a few thousand nodes and
 // may be another than the best line's, yet the last line names it; out of range is refused.

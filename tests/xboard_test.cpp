@@ -12,6 +12,7 @@
 
 #include "board/make_move.h"
 #include "movegen/san.h"
+#include "search/parameters.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -78,7 +79,7 @@ std::string play_reply(Board& board, const std::vector<std::string>& lines) {
 
 TEST_F(Xboard, FeaturesListTheProtocolAndTheEngineOptions) {
   engine();
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "feature setboard=1 usermove=1 ping=1 sigint=0 sigterm=0 myname=\"Kestran " KESTRAN_VERSION
       "\" analyze=1 colors=0 memory=1 smp=1 nps=1 debug=1 done=0",
       "feature option=\"OwnBook -check 1\"",
@@ -91,6 +92,14 @@ TEST_F(Xboard, FeaturesListTheProtocolAndTheEngineOptions) {
       "feature option=\"UCI_LimitStrength -check 0\"",
       "feature option=\"UCI_Elo -spin 1900 1400 1900\"",
       "feature done=1"};
+#ifdef KESTRAN_TUNE
+  // Built for tuning, the engine offers the search's parameters after its own options.
+  for (const strong::Parameter_row& row : strong::PARAMETER_ROWS)
+    expected.insert(expected.end() - 1, "feature option=\"" + std::string(row.name) + " -spin " +
+                                            std::to_string(row.default_value) + " " +
+                                            std::to_string(row.minimum) + " " +
+                                            std::to_string(row.maximum) + "\"");
+#endif
   EXPECT_EQ(features_, expected);
   // The options reach the engine's own: its refusal comes back as a note for the user, and the
   // commands for memory and cores are held to the option's range without a word.

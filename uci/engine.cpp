@@ -6,6 +6,7 @@
 #include "uci/engine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include "movegen/move_list.h"
 #include "search/alpha_beta.h"
 #include "search/hash_table.h"
+#include "search/parameters.h"
 #include "search/search.h"
 #include "search/transposition.h"
 #include "uci/bench.h"
@@ -169,7 +171,7 @@ bool clear_hash_pressed(Uci_session& session, const Option_value&) {
 
 // ---- The table: every option, in the order `uci` lists them.  (Its rows keep their own layout.)
 // clang-format off
-constexpr Uci_option OPTIONS[] = {
+constexpr Uci_option ENGINE_OPTIONS[] = {
     {.name = "OwnBook", .type = Option_type::check, .default_number = 1,
      .flag = &Uci_options::own_book},
     {.name = "BookFile", .type = Option_type::string, .default_text = DEFAULT_BOOK_FILE,
@@ -194,6 +196,23 @@ constexpr Uci_option OPTIONS[] = {
      .max = MAX_ELO, .number = &Uci_options::elo},
 };
 // clang-format on
+
+// Built for tuning, the engine offers the strong search's parameters after its own options.
+#ifdef KESTRAN_TUNE
+constexpr int OFFERED_PARAMETERS = strong::PARAMETER_COUNT;
+#else
+constexpr int OFFERED_PARAMETERS = 0;
+#endif
+constexpr size_t OPTION_COUNT = std::size(ENGINE_OPTIONS) + size_t(OFFERED_PARAMETERS);
+
+constexpr std::array<Uci_option, OPTION_COUNT> listed_options() {
+  std::array<Uci_option, OPTION_COUNT> table{};
+  size_t n = 0;
+  for (const Uci_option& option : ENGINE_OPTIONS) table[n++] = option;
+  for (int i = 0; i < OFFERED_PARAMETERS; ++i) table[n++] = parameter_option(i);
+  return table;
+}
+constexpr std::array<Uci_option, OPTION_COUNT> OPTIONS = listed_options();
 
 void print_options(Uci_session& session) {
   for (const Uci_option& option : OPTIONS) session.send(option_line(option));
@@ -527,6 +546,7 @@ std::string strong_move(Uci_session& session, const Search_request& search) {
   request.budget = search.budget;
   request.limit_strength = options.limit_strength;
   request.elo = options.elo;
+  request.parameters = &options.parameters;
   if (!search.root_moves.empty()) {
     // The listed moves that are legal here (each one that is not reported), as the classic
     // search keeps them.  (The library is not asked with a list.)

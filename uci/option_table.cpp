@@ -38,6 +38,11 @@ void store(const Uci_option& option, const Option_value& value, Uci_options& opt
       options.*option.flag = value.number != 0;
       break;
     case Option_type::spin:
+      if (option.number == nullptr)
+        options.parameters.*strong::PARAMETER_ROWS[option.parameter].field = int(value.number);
+      else
+        options.*option.number = value.number;
+      break;
     case Option_type::combo:
       options.*option.number = value.number;
       break;

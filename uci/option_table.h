@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "search/parameters.h"
 #include "uci/session.h"
 
 // The kinds of option the protocol knows.
@@ -36,7 +37,22 @@ struct Uci_option {
   int64_t Uci_options::*number = nullptr;  // spin: the field; combo: the field of choice's index
   std::string Uci_options::*text = nullptr;                     // string: the field
   bool (*action)(Uci_session&, const Option_value&) = nullptr;  // false refuses; null: only stored
+  int parameter = -1;  // spin without `number`: the row of strong::PARAMETER_ROWS whose field of
+                       // Uci_options::parameters holds the value
 };
+
+// The strong search's parameter of row `index` of strong::PARAMETER_ROWS as a spin option of the
+// row's name, default and range, held in its field of Uci_options::parameters.  The engine built
+// with KESTRAN_TUNE offers every row so.
+constexpr Uci_option parameter_option(int index) {
+  const strong::Parameter_row& row = strong::PARAMETER_ROWS[index];
+  return {.name = row.name,
+          .type = Option_type::spin,
+          .default_number = row.default_value,
+          .min = row.minimum,
+          .max = row.maximum,
+          .parameter = index};
+}
 
 // The line `uci` lists for the option: "option name Hash type spin default 6 min 1 max 1024".
 std::string option_line(const Uci_option& option);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game/program.h"
+#include "search/parameters.h"
 
 // The options in force, each held in the field its row of the option table (uci/engine.h's
 // uci_options) names, which also gives its default.
@@ -26,6 +27,10 @@ struct Uci_options {
   int64_t multi_pv;       // MultiPV: root moves reported with their lines
   bool limit_strength;    // UCI_LimitStrength: play at UCI_Elo
   int64_t elo;            // UCI_Elo: the strength asked for
+  // The strong search's parameters, a field a row of search/parameters.h: options of the engine
+  // built with KESTRAN_TUNE (the option table's rows with a `parameter`), at their defaults in
+  // any other.
+  strong::Parameters parameters;
 };
 
 // Milliseconds of a steady clock, the engine's clock for the search's time rules and its lines.
