@@ -23,9 +23,9 @@ TABLE = os.path.join(TESTS, "data", "spsa_parameters.h")
 
 # The script as a module, for its table functions, leaving no bytecode in the source tree.
 sys.dont_write_bytecode = True
-specification = importlib.util.spec_from_file_location("spsa", SCRIPT)
-spsa = importlib.util.module_from_spec(specification)
-specification.loader.exec_module(spsa)
+script_module = importlib.util.spec_from_file_location("spsa", SCRIPT)
+spsa = importlib.util.module_from_spec(script_module)
+script_module.loader.exec_module(spsa)
 
 # The hidden optimum of the stand-in match, NAME=VALUE/WIDTH: three rows start about three steps
 # from it, one two steps off and one on it.
