@@ -393,24 +393,23 @@ def save_state(path, state):
 # ---- The command line.
 
 
-def positive_int(text):
-    try:
-        value = int(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"not a whole number: {text!r}")
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"must be 1 or more: {value}")
-    return value
+def whole_number_from(least):
+    """An argument type: a whole number of at least `least`."""
+
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            raise argparse.ArgumentTypeError(f"not a whole number: {text!r}")
+        if value < least:
+            raise argparse.ArgumentTypeError(f"must be {least} or more: {value}")
+        return value
+
+    return parse
 
 
-def seed_int(text):
-    try:
-        value = int(text)
-    except ValueError:
-        raise argparse.ArgumentTypeError(f"not a whole number: {text!r}")
-    if value < 0:
-        raise argparse.ArgumentTypeError(f"must be 0 or more: {value}")
-    return value
+positive_int = whole_number_from(1)
+seed_int = whole_number_from(0)
 
 
 def positive_float(text):

@@ -317,14 +317,14 @@ void join_search(Uci_session& session, bool stop) {
   session.searcher.join();
 }
 
-// A root move and the opponent's reply in UCI text: "e2e4", "e2e4 e7e5".
+// A root move and the opponent's reply in UCI text, `between` them: "e2e4", "e2e4 e7e5".
 std::string line_text(const Board& game_board, int16_t from, int16_t to, int16_t reply_from,
-                      int16_t reply_to) {
+                      int16_t reply_to, const char* between = " ") {
   std::string text = uci_move_text(game_board, from, to);
   if (reply_from != 0) {
     Board after = game_board;
     make_move(after, Move_elem{from, to, 0, nullptr, nullptr});
-    text += ' ';
+    text += between;
     text += uci_move_text(after, reply_from, reply_to);
   }
   return text;
@@ -524,13 +524,7 @@ void report_threads(Uci_session& session, int ran, int asked) {
 // The move in UCI text, with " ponder Y" when a reply is expected.
 std::string move_text(const Board& game_board, int16_t from, int16_t to, int16_t reply_from,
                       int16_t reply_to) {
-  std::string text = uci_move_text(game_board, from, to);
-  if (reply_from != 0) {
-    Board after = game_board;
-    make_move(after, Move_elem{from, to, 0, nullptr, nullptr});
-    text += " ponder " + uci_move_text(after, reply_from, reply_to);
-  }
-  return text;
+  return line_text(game_board, from, to, reply_from, reply_to, " ponder ");
 }
 
 // The strong search's move: the library first, then the search; "0000" with no legal move.
