@@ -82,6 +82,34 @@ struct Child {
   uint64_t key = 0;  // position_key of board
 };
 
+// What the pruning of a node's moves reads of the node (steps 9 and 9b of search).
+struct Node_facts {
+  bool root;       // ply 0
+  bool pv_node;    // searched with a window wider than null
+  bool checked;    // the side to move is in check
+  bool improving;  // its static value has risen since its last move
+  int depth;       // the remaining depth
+};
+
+// What the pruning and the reductions read of one move of a node.
+struct Move_facts {
+  int16_t mover;       // the piece that moves
+  int relative_rank;   // the target's rank, 1 to 8 from the mover's side
+  bool tactical;       // a capture or a promotion
+  bool killer;         // given by the picker as a killer
+  bool advanced_pawn;  // a pawn reaching its sixth or seventh rank: never pruned or reduced
+};
+
+Move_facts facts_of(const Board& board, const Picked_move& m) {
+  Move_facts facts;
+  facts.mover = board.squares[m.from];
+  facts.relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
+  facts.tactical = is_tactical(board, m.from, m.to);
+  facts.killer = m.stage == Pick_stage::KILLER;
+  facts.advanced_pawn = (facts.mover & PAWN_MASK) && facts.relative_rank >= 6;
+  return facts;
+}
+
 struct Root_move {
   Move move;
   int value = -INFINITE_VALUE;           // of this iteration, -INFINITE_VALUE while unknown
@@ -241,6 +269,12 @@ struct Worker {
   // table's value less a margin (the table's move is then searched a ply deeper), else 0.
   int singular_extension(const Board& board, uint64_t key, Stack* ss, Move tt_move, int tt_value,
                          int depth, int ply);
+  // Steps 9 and 9b of search: whether the move is left out unmade, as a late quiet move near
+  // the horizon or as one that loses material by exchange, with `searched` moves searched before
+  // it and `best` the best value so far.
+  [[gnu::always_inline]] inline bool prunes_unmade(const Board& board, const Node_facts& node,
+                                                   const Picked_move& m, const Move_facts& move,
+                                                   int searched, int best) const;
   // A root move searched: its value, depth reached and line, where they count.
   void record_root_move(Move move, int value, int alpha, int searched, const Stack* ss);
   // Searches MultiPV line pv_index in aspiration windows (step 2 of iterate).
@@ -473,6 +507,27 @@ int Worker::singular_extension(const Board& board, uint64_t key, Stack* ss, Move
   return value < singular_beta ? 1 : 0;
 }
 
+bool Worker::prunes_unmade(const Board& board, const Node_facts& node, const Picked_move& m,
+                           const Move_facts& move, int searched, int best) const {
+  if (node.root || node.checked || move.advanced_pawn || best <= -MATE_IN_MAX_PLY) return false;
+  const int depth = node.depth;
+  // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
+  // the moves likely to cut off first, and these seldom do.
+  if (!node.pv_node && !move.tactical && !move.killer && depth <= params.late_move_depth &&
+      searched >= (params.late_move_base + depth * depth) / (node.improving ? 1 : 2) + 1 &&
+      !gives_direct_check(board, m.from, m.to))
+    return true;
+  // 9b. A move that loses material by exchange is not searched: a capture losing more than a
+  // pawn a ply, a quiet move that leaves its piece to be taken.
+  if (depth > params.see_depth || searched == 0) return false;
+  if (move.tactical)
+    return m.stage == Pick_stage::BAD_CAPTURE &&
+           exchange_gain(board, m.from, m.to) < -params.see_capture_margin * depth;
+  return !move.killer &&
+         quiet_exchange_loss(board, m.from, m.to) > params.see_quiet_margin * depth * depth &&
+         !gives_direct_check(board, m.from, m.to);
+}
+
 void Worker::record_root_move(Move move, int value, int alpha, int searched, const Stack* ss) {
   // The root move's value counts only where it is exact or raised alpha: a move that failed low
   // in a null window is only known to be worse than the best, and sorts after it.
@@ -591,6 +646,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   int legal = 0;           // moves given, pruned ones included
   Move quiets[MAX_MOVES];  // the quiet moves given so far
   int quiet_count = 0;
+  const Node_facts node{root, pv_node, checked, improving, depth};
   const bool futile_node = !root && !pv_node && !checked && depth <= params.futility_depth &&
                            eval + params.futility_margin * depth <= alpha;
   for (Picked_move m;;) {
@@ -603,35 +659,14 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     }
     const int i = legal++;
     if (singular_test && m.from == excluded_move.from && m.to == excluded_move.to) continue;
-    const bool tactical = is_tactical(board, m.from, m.to);
+    const Move_facts facts = facts_of(board, m);
+    const bool tactical = facts.tactical;
+    const bool killer = facts.killer;
+    const bool advanced_pawn = facts.advanced_pawn;
+    const int16_t mover = facts.mover;
     if (!tactical) quiets[quiet_count++] = {m.from, m.to};
-    const bool killer = m.stage == Pick_stage::KILLER;
-    // A pawn that reaches its sixth or seventh rank is never pruned or reduced.
-    const int16_t mover = board.squares[m.from];
-    const int relative_rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
-    const bool advanced_pawn = (mover & PAWN_MASK) && relative_rank >= 6;
-    // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
-    // the moves likely to cut off first, and these seldom do.
-    if (!root && !pv_node && !checked && !tactical && !killer && !advanced_pawn &&
-        depth <= params.late_move_depth &&
-        searched >= (params.late_move_base + depth * depth) / (improving ? 1 : 2) + 1 &&
-        best > -MATE_IN_MAX_PLY && !gives_direct_check(board, m.from, m.to))
-      continue;
-    // 9b. Near the horizon, a move that loses material by exchange is not searched: a capture
-    // losing more than a pawn a ply, a quiet move that leaves its piece to be taken.
-    if (!root && !checked && depth <= params.see_depth && searched > 0 && best > -MATE_IN_MAX_PLY &&
-        !advanced_pawn) {
-      if (tactical) {
-        if (m.stage == Pick_stage::BAD_CAPTURE &&
-            exchange_gain(board, m.from, m.to) < -params.see_capture_margin * depth)
-          continue;
-      } else if (!killer &&
-                 quiet_exchange_loss(board, m.from, m.to) >
-                     params.see_quiet_margin * depth * depth &&
-                 !gives_direct_check(board, m.from, m.to)) {
-        continue;
-      }
-    }
+    // 9, 9b. Late quiet moves and moves that lose material, near the horizon.
+    if (prunes_unmade(board, node, m, facts, searched, best)) continue;
     if (root && progress != nullptr && id == 0)
       progress->root_move_started(root_depth, {m.from, m.to}, i + 1 + pv_index, elapsed());
 
@@ -666,7 +701,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     // full only when they beat alpha.
     const int new_depth =
         depth - 1 +
-        std::max(extension, (gives_check || ((mover & PAWN_MASK) && relative_rank == 7)) ? 1 : 0);
+        std::max(extension,
+                 (gives_check || ((mover & PAWN_MASK) && facts.relative_rank == 7)) ? 1 : 0);
     int value;
     if (searched == 0) {
       value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);

@@ -437,8 +437,9 @@ schedule:
   a_k = a * STEP^2 / (A + k + 1)^alpha: in units of its step every parameter moves alike.
   STEP is (maximum - minimum) / 20, at least 1, unless --step gives it.  The default A is a
   tenth of the iterations; the default a makes a mini-match won by two games (W - L = 2) move
-  each parameter by half its step in the first iteration, a = c * GAMES * (A + 1)^alpha / 2,
-  so that over a run of a few hundred iterations a parameter moves a few steps.
+  each parameter by a tenth of its step in the first iteration, a = c * GAMES * (A + 1)^alpha
+  / 10: a match's noise (W - L spreads by about the root of half its games) then moves a
+  parameter by about one step over a run of a hundred iterations, and a real gain by more.
 
 files:
   The state file, rewritten after every iteration, holds the settings, the values and every
@@ -590,7 +591,7 @@ def new_state(arguments):
         "openings": os.path.abspath(openings) if openings else None,
         "options": merge_options(arguments.option),
         "seed": arguments.seed if arguments.seed is not None else 1,
-        "a": arguments.spsa_a or c * games * (stability + 1) ** alpha / 2,
+        "a": arguments.spsa_a or c * games * (stability + 1) ** alpha / 10,
         "c": c,
         "A": stability,
         "alpha": alpha,
