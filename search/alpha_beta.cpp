@@ -275,6 +275,11 @@ struct Worker {
   [[gnu::always_inline]] inline bool prunes_unmade(const Board& board, const Node_facts& node,
                                                    const Picked_move& m, const Move_facts& move,
                                                    int searched, int best) const;
+  // Step 11 of search: the value of the child, from the parent's view: the first move searched
+  // with the whole window, a later one with a null window (first `r` plies shallower) and again
+  // in full only when it beats alpha.
+  [[gnu::always_inline]] inline int search_child(const Child& child, int alpha, int beta,
+                                                 int new_depth, int r, bool first, int ply);
   // A root move searched: its value, depth reached and line, where they count.
   void record_root_move(Move move, int value, int alpha, int searched, const Stack* ss);
   // Searches MultiPV line pv_index in aspiration windows (step 2 of iterate).
@@ -528,6 +533,17 @@ bool Worker::prunes_unmade(const Board& board, const Node_facts& node, const Pic
          !gives_direct_check(board, m.from, m.to);
 }
 
+int Worker::search_child(const Child& child, int alpha, int beta, int new_depth, int r, bool first,
+                         int ply) {
+  if (first) return -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
+  int value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
+  if (value > alpha && r > 0)
+    value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth, ply + 1, true);
+  if (value > alpha && value < beta)
+    value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
+  return value;
+}
+
 void Worker::record_root_move(Move move, int value, int alpha, int searched, const Stack* ss) {
   // The root move's value counts only where it is exact or raised alpha: a move that failed low
   // in a null window is only known to be worse than the best, and sorts after it.
@@ -703,23 +719,13 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
         depth - 1 +
         std::max(extension,
                  (gives_check || ((mover & PAWN_MASK) && facts.relative_rank == 7)) ? 1 : 0);
-    int value;
-    if (searched == 0) {
-      value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
-    } else {
-      const bool reducible = depth >= params.lmr_depth && !tactical && !checked && !gives_check &&
-                             !killer && !advanced_pawn && !root &&
-                             searched >= (pv_node ? params.lmr_pv_moves : params.lmr_moves);
-      const int r = reducible
-                        ? late_move_reduction(depth, searched, new_depth, pv_node, improving,
-                                              picker.history(), m.stage == Pick_stage::COUNTER)
-                        : 0;
-      value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth - r, ply + 1, true);
-      if (value > alpha && r > 0)
-        value = -search(child.board, child.key, -alpha - 1, -alpha, new_depth, ply + 1, true);
-      if (value > alpha && value < beta)
-        value = -search(child.board, child.key, -beta, -alpha, new_depth, ply + 1, true);
-    }
+    const bool reducible = searched > 0 && depth >= params.lmr_depth && !tactical && !checked &&
+                           !gives_check && !killer && !advanced_pawn && !root &&
+                           searched >= (pv_node ? params.lmr_pv_moves : params.lmr_moves);
+    const int r = reducible ? late_move_reduction(depth, searched, new_depth, pv_node, improving,
+                                                  picker.history(), m.stage == Pick_stage::COUNTER)
+                            : 0;
+    const int value = search_child(child, alpha, beta, new_depth, r, searched == 0, ply);
     check_value(value);
     if (should_stop()) return 0;
     ++searched;
