@@ -676,11 +676,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     const int i = legal++;
     if (singular_test && m.from == excluded_move.from && m.to == excluded_move.to) continue;
     const Move_facts facts = facts_of(board, m);
-    const bool tactical = facts.tactical;
-    const bool killer = facts.killer;
-    const bool advanced_pawn = facts.advanced_pawn;
-    const int16_t mover = facts.mover;
-    if (!tactical) quiets[quiet_count++] = {m.from, m.to};
+    if (!facts.tactical) quiets[quiet_count++] = {m.from, m.to};
     // 9, 9b. Late quiet moves and moves that lose material, near the horizon.
     if (prunes_unmade(board, node, m, facts, searched, best)) continue;
     if (root && progress != nullptr && id == 0)
@@ -688,9 +684,9 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
 
     // 10. Futility at the frontier: a quiet move cannot lift a hopeless static value to alpha.
     // Checks are searched; a move that surely gives none is dropped before it is made.
-    const bool futile =
-        futile_node && !tactical && !advanced_pawn && searched > 0 && best > -MATE_IN_MAX_PLY;
-    if (futile && !(mover & KING_MASK) && !gives_direct_check(board, m.from, m.to) &&
+    const bool futile = futile_node && !facts.tactical && !facts.advanced_pawn && searched > 0 &&
+                        best > -MATE_IN_MAX_PLY;
+    if (futile && !(facts.mover & KING_MASK) && !gives_direct_check(board, m.from, m.to) &&
         !in_line(m.from, board.king_square[1 - board.side_to_move]))
       continue;
 
@@ -707,8 +703,8 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
 
     const Child child = make_child(board, key, m.from, m.to);
     const bool gives_check = in_check(child.board) != 0;
-    ss->piece_to = piece_to_index(mover, m.to);
-    (ss + 1)->fifty = (tactical || (mover & PAWN_MASK)) ? 0 : ss->fifty + 1;
+    ss->piece_to = piece_to_index(facts.mover, m.to);
+    (ss + 1)->fifty = (facts.tactical || (facts.mover & PAWN_MASK)) ? 0 : ss->fifty + 1;
     if (futile && !gives_check) continue;
 
     // 11. Check extension, and a pawn's step to its seventh rank, so that a forcing line is not
@@ -718,10 +714,10 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
     const int new_depth =
         depth - 1 +
         std::max(extension,
-                 (gives_check || ((mover & PAWN_MASK) && facts.relative_rank == 7)) ? 1 : 0);
-    const bool reducible = searched > 0 && depth >= params.lmr_depth && !tactical && !checked &&
-                           !gives_check && !killer && !advanced_pawn && !root &&
-                           searched >= (pv_node ? params.lmr_pv_moves : params.lmr_moves);
+                 (gives_check || ((facts.mover & PAWN_MASK) && facts.relative_rank == 7)) ? 1 : 0);
+    const bool reducible = searched > 0 && depth >= params.lmr_depth && !facts.tactical &&
+                           !checked && !gives_check && !facts.killer && !facts.advanced_pawn &&
+                           !root && searched >= (pv_node ? params.lmr_pv_moves : params.lmr_moves);
     const int r = reducible ? late_move_reduction(depth, searched, new_depth, pv_node, improving,
                                                   picker.history(), m.stage == Pick_stage::COUNTER)
                             : 0;
@@ -739,7 +735,7 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
         // The principal variation: this move and the child's.
         ss->pv_length = set_line(ss->pv, best_move, ss + 1);
         if (value >= beta) {
-          if (!tactical) update_quiet_stats(board, best_move, quiets, quiet_count, ss, depth);
+          if (!facts.tactical) update_quiet_stats(board, best_move, quiets, quiet_count, ss, depth);
           break;
         }
         alpha = value;
