@@ -116,22 +116,31 @@ inline int square_index(int side, int bit) { return square_indexes.of[side][bit]
 // count 0 and the kind NO_KIND, and only such an entry.
 struct Map_sets {
   uint64_t attacked;
+  uint64_t twice;  // attacked by two pieces or more
 };
 
 Map_sets map_sets(const uint8_t* map) {
+  constexpr uint8_t TWO = 2 << ATTACK_COUNT_SHIFT;  // the least entry with two attackers
 #if defined(__SSE2__)
   const __m128i none = _mm_set1_epi8(char(NO_KIND));
-  uint64_t attacked = 0;
+  const __m128i two = _mm_set1_epi8(char(TWO));
+  uint64_t attacked = 0, twice = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * k));
     const unsigned empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)));
+    // v >= TWO, unsigned: the larger of the two is v.
+    const unsigned many = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, two), v)));
     attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
+    twice |= uint64_t(many) << (16 * k);
   }
-  return {attacked};
+  return {attacked, twice};
 #else
-  uint64_t attacked = 0;
-  for (int b = 0; b < 64; ++b) attacked |= uint64_t(map[b] != NO_KIND) << b;
-  return {attacked};
+  uint64_t attacked = 0, twice = 0;
+  for (int b = 0; b < 64; ++b) {
+    attacked |= uint64_t(map[b] != NO_KIND) << b;
+    twice |= uint64_t(map[b] >= TWO) << b;
+  }
+  return {attacked, twice};
 #endif
 }
 
@@ -205,6 +214,10 @@ struct Sums {
     score[side] += n * weight;
     if constexpr (Traced) trace->count[index][side] = int16_t(trace->count[index][side] + n);
   }
+  // A weight counted in the trace but not added here (its sum is not the value).
+  void count(int side, int index, int n) {
+    if constexpr (Traced) trace->count[index][side] = int16_t(trace->count[index][side] + n);
+  }
 };
 
 #define ADD(sums, side, term, k, n) \
@@ -260,6 +273,9 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
     ADD(sums, us, bishop_mobility, count_of<Popcnt>(reach & area), 1);
     reached(1, reach);
     minor(bit, 1);
+    const uint64_t colour = (DARK >> bit) & 1 ? DARK : ~DARK;
+    if (p.pawns[us] & colour)
+      ADD(sums, us, bishop_pawns, 0, count_of<Popcnt>(p.pawns[us] & colour));
   }
   if ((p.bishops[us] & DARK) && (p.bishops[us] & ~DARK)) ADD(sums, us, bishop_pair, 0, 1);
   for (uint64_t left = p.rooks[us]; left; left &= left - 1) {
@@ -345,8 +361,9 @@ void passed_terms(const Board& board, const Position_sets& p, uint64_t passed, S
 
 // 5a. The pawns around the king of `us` (pawns and the king's square alone, so kept in the pawn
 // table too): on the three files around it (the b or g file for a king on an edge) the nearest
-// own pawn ahead of it and the other side's nearest pawn coming up, by their ranks; and the
-// files beside it without own pawns.
+// own pawn ahead of it and the other side's nearest pawn coming up, by their ranks; the files
+// beside it without own pawns; and how far it stands from its nearest pawn, which in an ending
+// it must guard or escort.
 template <int us, bool Traced>
 void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
@@ -369,14 +386,37 @@ void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
   for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
     if ((file_set(file) & p.pawns[us]) == 0)
       ADD(sums, us, king_open_file, (file_set(file) & p.pawns[them]) == 0, 1);
+  int nearest = 0;
+  for (uint64_t left = p.pawns[us]; left && nearest != 1; left &= left - 1) {
+    const int d = spans.distance[king][__builtin_ctzll(left)];
+    if (nearest == 0 || d < nearest) nearest = d;
+  }
+  ADD(sums, us, king_pawn_distance, nearest, 1);
 }
 
-// 5b. The king of `us`: its square, and the other side's attack on its zone.
-template <int us, bool Traced>
+// 5b. The king of `us`: its square, and the other side's attack on its zone, counted twice: as
+// terms of their own, and as the units of the king danger, whose square is the value.
+template <int us, bool Traced, bool Popcnt>
 void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const int king = p.king[us];
   ADD(sums, us, king_square, square_index(us, king), 1);
+  Score units = 0;
+  auto unit = [&](int feature, int n) {
+    units += n * weights.king_danger[feature];
+    sums.count(them, KESTRAN_WEIGHT_INDEX(king_danger, feature), n);
+  };
+  unit(DANGER_ALWAYS, 1);
+  if (p.queens[them] == 0) unit(DANGER_NO_QUEEN, 1);
+  for (int kind = 0; kind < 4; ++kind)
+    if (attack.by_kind[kind]) {
+      unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
+      unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
+    }
+  // Zone squares the attack reaches that no piece of this side guards but the king.
+  const uint64_t zone = occupancy_tables.king[king] | (uint64_t(1) << king);
+  const uint64_t weak = zone & p.map[them].attacked & ~p.map[us].twice;
+  if (weak) unit(DANGER_WEAK, count_of<Popcnt>(weak));
 
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
@@ -392,8 +432,13 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   const uint64_t straight = straight_reach(p.occupied, king);
   const uint64_t checks[4] = {occupancy_tables.knight[king], diagonal, straight,
                               diagonal | straight};
-  for (int kind = 0; kind < 4; ++kind)
-    if (attack.reach[kind] & checks[kind] & safe) ADD(sums, them, safe_check, kind, 1);
+  for (int kind = 0; kind < 4; ++kind) {
+    const uint64_t squares = attack.reach[kind] & checks[kind] & safe;
+    if (squares == 0) continue;
+    ADD(sums, them, safe_check, kind, 1);
+    unit(DANGER_CHECKS + kind, count_of<Popcnt>(squares));
+  }
+  sums.score[them] += S(danger_value(mg_of(units)), danger_value(eg_of(units)));
 }
 
 // 6. Threats of `us`: the other side's pieces that its pawns, minor pieces or rooks attack, and
@@ -660,8 +705,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
   threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
   threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
-  king_terms<WHITE>(p, attack[BLACK], sums);
-  king_terms<BLACK>(p, attack[WHITE], sums);
+  king_terms<WHITE, Traced, Popcnt>(p, attack[BLACK], sums);
+  king_terms<BLACK, Traced, Popcnt>(p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
 
   // 7. The blend: the endgame half scaled for the side it favours, both halves weighed by the
@@ -704,15 +749,28 @@ int material_value(const Board& board) {
 
 int game_phase(const Board& board) { return material_of<false>(position_sets(board)).phase; }
 
+void term_sums(const Trace& trace, const Weights& w, int term, int sums[2][2]) {
+  for (int side = 0; side < 2; ++side) {
+    sums[side][0] = sums[side][1] = 0;
+    for (int k = 0; k < terms[term].count; ++k) {
+      const int index = terms[term].first + k;
+      sums[side][0] += trace.count[index][side] * mg_of(weight_at(w, index));
+      sums[side][1] += trace.count[index][side] * eg_of(weight_at(w, index));
+    }
+    // The king danger's sums are units, whose square is the value.
+    if (term == term_king_danger)
+      for (int half = 0; half < 2; ++half) sums[side][half] = danger_value(sums[side][half]);
+  }
+}
+
 double traced_value(const Trace& trace, const Weights& w) {
   if (trace.known) return trace.known_value;
   int mg = 0, eg = 0;
-  for (int i = 0; i < WEIGHT_COUNT; ++i) {
-    const int n = trace.count[i][WHITE] - trace.count[i][BLACK];
-    if (n == 0) continue;
-    const Score s = weight_at(w, i);
-    mg += n * mg_of(s);
-    eg += n * eg_of(s);
+  for (int term = 0; term < TERM_COUNT; ++term) {
+    int sums[2][2];
+    term_sums(trace, w, term, sums);
+    mg += sums[WHITE][0] - sums[BLACK][0];
+    eg += sums[WHITE][1] - sums[BLACK][1];
   }
   return blend(mg, eg, trace.phase, trace.scale);
 }

@@ -14,6 +14,30 @@ constexpr int MAX_PHASE = 24;      // knights and bishops 1, rooks 2, queens 4: 
 constexpr int NORMAL_SCALE = 128;  // the endgame score as it stands; 0 a draw
 constexpr int KNOWN_WIN = 10000;   // an ending won by knowledge (below every mate value)
 
+// ---- The attack on a king.  The king_danger weights are not values but units: for each side
+// the units of its attack on the other king are added up, and their square over DANGER_DIVISOR
+// (the units taken at most DANGER_MOST) is the value, middlegame and endgame half each, so that
+// an attack of several pieces counts for more than the sum of its parts.  The features:
+enum Danger_feature : int {
+  DANGER_ALWAYS = 0,     // 1: a constant, so that a small attack may count for nothing
+  DANGER_ATTACKERS = 1,  // + kind (knight 0 .. queen 3): pieces reaching the king's zone
+  DANGER_ZONE = 5,       // + kind: their attacks on the zone's squares
+  DANGER_CHECKS = 9,     // + kind: squares from which it could give a safe check
+  DANGER_WEAK = 13,      // zone squares it attacks that only the king guards, or nothing
+  DANGER_NO_QUEEN = 14,  // 1 when the attacking side has no queen
+  DANGER_FEATURES = 15
+};
+constexpr int DANGER_DIVISOR = 1024;
+constexpr int DANGER_MOST = 1200;
+constexpr int danger_value(int units) {
+  const int u = units < 0 ? 0 : units > DANGER_MOST ? DANGER_MOST : units;
+  return u * u / DANGER_DIVISOR;
+}
+static_assert(KESTRAN_WEIGHT_INDEX(king_danger, DANGER_FEATURES) ==
+                  KESTRAN_WEIGHT_INDEX(king_danger, 0) +
+                      int(sizeof(Weights::king_danger) / sizeof(Score)),
+              "one king_danger weight a feature");
+
 // What one evaluation added up, for the tuner and for `eval`: per weight, how many times it was
 // counted for each side, and what was done with the sum.
 struct Trace {
@@ -73,5 +97,7 @@ int game_phase(const Board& board);
 // The value from White's view that a trace and a weights record give: the tuner's model of the
 // evaluation, equal to evaluate() from White's view for the weights in force.
 double traced_value(const Trace& trace, const Weights& w);
+// What one term of a trace is worth: [side][0 middlegame, 1 endgame], each side's own sum.
+void term_sums(const Trace& trace, const Weights& w, int term, int sums[2][2]);
 
 }  // namespace strong

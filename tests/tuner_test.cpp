@@ -69,6 +69,45 @@ TEST(Tuner, RecoversKnownWeightsFromSyntheticData) {
   EXPECT_EQ(one, seven);
 }
 
+// The king danger enters through the square of its units: the gradient through that square
+// finds units it was not given, from a start where every attack counts a little.
+TEST(Tuner, RecoversTheKingDangerUnitsThroughTheirSquare) {
+  const int first = KESTRAN_WEIGHT_INDEX(king_danger, 0);
+  tuner::Parameters truth(size_t(strong::WEIGHT_COUNT), {0, 0});
+  const double units[strong::DANGER_FEATURES] = {-60, 40, 35, 45, 80, 12, 10,  14,
+                                                 20,  50, 30, 45, 60, 25, -150};
+  for (int f = 0; f < strong::DANGER_FEATURES; ++f)
+    truth[size_t(first + f)] = {units[f], units[f] / 2};
+  tuner::Data_set data;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> few(0, 3), phase(0, 24), coin(0, 5);
+  for (int i = 0; i < 8000; ++i) {
+    tuner::add_sample(data, {}, phase(random), strong::NORMAL_SCALE, 0.5, 0);
+    tuner::Sample& s = data.samples.back();
+    for (int side = 0; side < 2; ++side) {
+      s.danger[side][strong::DANGER_ALWAYS] = 1;
+      s.danger[side][strong::DANGER_NO_QUEEN] = coin(random) == 0;
+      for (int f = strong::DANGER_ATTACKERS; f < strong::DANGER_NO_QUEEN; ++f)
+        s.danger[side][f] = uint8_t(few(random));
+    }
+    s.score = float(tuner::sample_value(data, s, truth));
+  }
+  tuner::Settings settings;
+  settings.lambda = 0;
+  settings.epochs = 3000;
+  settings.rate = 2;
+  settings.threads = 4;
+  settings.held_out = 0;
+  tuner::Parameters start(size_t(strong::WEIGHT_COUNT), {0, 0});
+  for (int f = 1; f < strong::DANGER_FEATURES; ++f) start[size_t(first + f)] = {15, 15};
+  const tuner::Parameters fitted = tuner::descend(data, start, 1.0, settings, nullptr, nullptr);
+  for (int f = 0; f < strong::DANGER_FEATURES; ++f)
+    for (int h = 0; h < 2; ++h)
+      EXPECT_NEAR(fitted[size_t(first + f)][size_t(h)], truth[size_t(first + f)][size_t(h)],
+                  h == 0 ? 4.0 : 8.0)
+          << "feature " << f << (h ? " endgame" : " middlegame");
+}
+
 TEST(Tuner, ReadsDataLinesThroughTheTraceAndWritesTheWeightsItWasGiven) {
   std::istringstream in(
       "# a comment\n"

@@ -17,6 +17,15 @@ namespace tuner {
 namespace {
 
 constexpr int BLOCKS = 64;  // gradient blocks: fixed, whatever the thread count
+constexpr int DANGER_FIRST = KESTRAN_WEIGHT_INDEX(king_danger, 0);
+
+// A side's king-danger units in a sample, one half: what the square is taken of.
+double danger_units(const Sample& s, const Parameters& p, int side, int half) {
+  double units = 0;
+  for (int f = 0; f < strong::DANGER_FEATURES; ++f)
+    units += s.danger[side][f] * p[size_t(DANGER_FIRST + f)][size_t(half)];
+  return std::clamp(units, 0.0, double(strong::DANGER_MOST));
+}
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
@@ -58,6 +67,7 @@ void add_sample(Data_set& data, const std::vector<Coefficient>& coefficients, in
   s.scale = uint8_t(scale);
   s.result = float(result);
   s.score = float(score);
+  std::fill(&s.danger[0][0], &s.danger[0][0] + 2 * strong::DANGER_FEATURES, uint8_t(0));
   data.coefficients.insert(data.coefficients.end(), coefficients.begin(), coefficients.end());
   data.samples.push_back(s);
 }
@@ -92,10 +102,15 @@ bool read_samples(std::istream& in, Data_set& data, std::string* why) {
     }
     coefficients.clear();
     for (int i = 0; i < strong::WEIGHT_COUNT; ++i) {
+      if (i >= DANGER_FIRST && i < DANGER_FIRST + strong::DANGER_FEATURES) continue;
       const int n = trace.count[i][WHITE] - trace.count[i][BLACK];
       if (n != 0) coefficients.push_back({uint16_t(i), int16_t(n)});
     }
     add_sample(data, coefficients, trace.phase, trace.scale, result, score);
+    for (int side = 0; side < 2; ++side)
+      for (int f = 0; f < strong::DANGER_FEATURES; ++f)
+        data.samples.back().danger[side][f] =
+            uint8_t(std::clamp<int>(trace.count[DANGER_FIRST + f][side], 0, 255));
   }
   if (in.bad()) {
     if (why) *why = "the data could not be read";
@@ -132,7 +147,14 @@ double sample_value(const Data_set& data, const Sample& s, const Parameters& p) 
     mg += c.count * p[c.index][0];
     eg += c.count * p[c.index][1];
   }
-  return strong::blend(mg, eg, s.phase, s.scale);
+  double danger[2];
+  for (int half = 0; half < 2; ++half) {
+    const double w = danger_units(s, p, WHITE, half), b = danger_units(s, p, BLACK, half);
+    // Whole centipawns, rounded down as the evaluation rounds them.
+    danger[half] =
+        std::floor(w * w / strong::DANGER_DIVISOR) - std::floor(b * b / strong::DANGER_DIVISOR);
+  }
+  return strong::blend(mg + danger[0], eg + danger[1], s.phase, s.scale);
 }
 
 double loss(const Data_set& data, const Parameters& p, double k, const Settings& settings,
@@ -215,6 +237,18 @@ Parameters descend(const Data_set& data, Parameters p, double k, const Settings&
           g[c.index][0] += c.count * dmg;
           g[c.index][1] += c.count * deg;
         }
+        // The king danger: d(units^2 / divisor) = 2 units / divisor per unit, within the
+        // clamp (outside it the value does not move).
+        for (int side = 0; side < 2; ++side)
+          for (int half = 0; half < 2; ++half) {
+            const double units = danger_units(s, p, side, half);
+            if (units <= 0 || units >= strong::DANGER_MOST) continue;
+            const double slope =
+                (side == WHITE ? 2 : -2) * units / strong::DANGER_DIVISOR * (half == 0 ? dmg : deg);
+            for (int f = 0; f < strong::DANGER_FEATURES; ++f)
+              if (s.danger[side][f])
+                g[size_t(DANGER_FIRST + f)][size_t(half)] += s.danger[side][f] * slope;
+          }
       }
     });
     // 4. Adam's step, the blocks added in order.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "eval/strong_weights.h"
+#include "eval/strong_eval.h"
 
 namespace tuner {
 
@@ -26,6 +26,9 @@ struct Sample {
   uint8_t scale;    // the endgame half's scale, 0..NORMAL_SCALE
   float result;     // 1 White won, 0.5 a draw, 0 Black won
   float score;      // the search's value in centipawns, from White's view
+  // [side][feature]: the counts of the king danger's units for that side's attack, which enter
+  // the value through their square (eval/strong_eval.h) and so are no coefficients.
+  uint8_t danger[2][strong::DANGER_FEATURES];
 };
 
 struct Data_set {

@@ -809,16 +809,11 @@ void show_strong_evaluation(Uci_session& session) {
     session.send(line);
   } else {
     session.send("Term                    White mg    eg   Black mg    eg");
-    for (const strong::Term_info& term : strong::terms) {
-      int sum[2][2] = {};
-      for (int k = 0; k < term.count; ++k)
-        for (int side = 0; side < 2; ++side) {
-          const strong::Score s = strong::weight_at(strong::weights, term.first + k);
-          sum[side][0] += trace.count[term.first + k][side] * strong::mg_of(s);
-          sum[side][1] += trace.count[term.first + k][side] * strong::eg_of(s);
-        }
-      std::snprintf(line, sizeof line, "%-22s %9d %5d %9d %5d", term.name, sum[WHITE][0],
-                    sum[WHITE][1], sum[BLACK][0], sum[BLACK][1]);
+    for (int term = 0; term < strong::TERM_COUNT; ++term) {
+      int sum[2][2];
+      strong::term_sums(trace, strong::weights, term, sum);
+      std::snprintf(line, sizeof line, "%-22s %9d %5d %9d %5d", strong::terms[term].name,
+                    sum[WHITE][0], sum[WHITE][1], sum[BLACK][0], sum[BLACK][1]);
       session.send(line);
     }
     std::snprintf(line, sizeof line, "Phase        %d of %d, endgame scale %d of %d", trace.phase,
