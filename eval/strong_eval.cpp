@@ -417,6 +417,10 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   const uint64_t zone = occupancy_tables.king[king] | (uint64_t(1) << king);
   const uint64_t weak = zone & p.map[them].attacked & ~p.map[us].twice;
   if (weak) unit(DANGER_WEAK, count_of<Popcnt>(weak));
+  int open = 0;
+  for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
+    open += (file_set(file) & p.pawns[us]) == 0;
+  if (open) unit(DANGER_OPEN, open);
 
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
@@ -451,6 +455,15 @@ void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums
                                p.queens[them]};
   for (int kind = 1; kind < 5; ++kind)
     ADD(sums, us, threat_by_pawn, kind, count_of<Popcnt>(victims[kind] & p.pawn_attacks[us]));
+  // A pawn's step (or double step from its second rank) to a square no pawn of the other side
+  // attacks and which the other side does not attack or this side defends, hitting a piece.
+  const uint64_t third = rank_set(us == WHITE ? 2 : 5);
+  uint64_t push = forward(us, p.pawns[us]) & ~p.occupied;
+  push |= forward(us, push & third) & ~p.occupied;
+  push &= ~p.pawn_attacks[them] & (p.map[us].attacked | ~p.map[them].attacked);
+  const uint64_t hit =
+      pawn_attacks(us, push) & p.own[them] & ~p.pawns[them] & ~(uint64_t(1) << p.king[them]);
+  if (hit) ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
   if (targets == 0) return;
   // The targets whose cheapest attacker is a knight or bishop (kinds 1 and 2: a pawn's 0 wraps

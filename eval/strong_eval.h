@@ -25,7 +25,8 @@ enum Danger_feature : int {
   DANGER_CHECKS = 9,     // + kind: squares from which it could give a safe check
   DANGER_WEAK = 13,      // zone squares it attacks that only the king guards, or nothing
   DANGER_NO_QUEEN = 14,  // 1 when the attacking side has no queen
-  DANGER_FEATURES = 15
+  DANGER_OPEN = 15,      // the king's file and those beside it without pawns of the king's side
+  DANGER_FEATURES = 16
 };
 constexpr int DANGER_DIVISOR = 1024;
 constexpr int DANGER_MOST = 1200;

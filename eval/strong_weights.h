@@ -46,9 +46,10 @@ constexpr int eg_of(Score s) { return int16_t(uint16_t(uint32_t(s))); }
   X(shelter, 8, 8, "own pawn in front of the king on its file or the next, by rank (0 none)")   \
   X(storm, 8, 8, "the other side's pawn on those files, by its rank from the king's side")      \
   X(king_open_file, 2, 2, "the king's file or a next one without own pawns: half-open, open")   \
-  X(king_danger, 15, 5,                                                                         \
+  X(king_danger, 16, 4,                                                                         \
     "attack units (the value is their square / 1024): always; N B R Q in the zone; their zone " \
-    "attacks; their safe check squares; zone squares only the king guards; no queen")           \
+    "attacks; their safe check squares; zone squares only the king guards; no queen; files "    \
+    "by the king without its pawns")                                                            \
   X(king_pawn_distance, 8, 8, "the king's distance to its nearest own pawn (0 with none)")      \
   X(bishop_pair, 1, 1, "two bishops")                                                           \
   X(bishop_pawns, 1, 1, "per own pawn on the squares of a bishop's colour, for each bishop")    \
@@ -57,6 +58,7 @@ constexpr int eg_of(Score s) { return int16_t(uint16_t(uint32_t(s))); }
   X(outpost, 2, 2, "a knight, a bishop on a defended square no pawn can drive it from")         \
   X(minor_behind_pawn, 1, 1, "a knight or bishop right behind a pawn")                          \
   X(threat_by_pawn, 5, 5, "a knight, bishop, rook, queen (index 1..4) a pawn attacks")          \
+  X(threat_by_push, 1, 1, "a piece a pawn would attack after a safe step or double step")       \
   X(threat_by_minor, 5, 5, "a pawn .. queen attacked at least by a knight or bishop")           \
   X(threat_by_rook, 5, 5, "a pawn .. queen attacked at least by a rook")                        \
   X(hanging, 1, 1, "a piece attacked and not defended")                                         \

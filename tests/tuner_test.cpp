@@ -74,8 +74,8 @@ TEST(Tuner, RecoversKnownWeightsFromSyntheticData) {
 TEST(Tuner, RecoversTheKingDangerUnitsThroughTheirSquare) {
   const int first = KESTRAN_WEIGHT_INDEX(king_danger, 0);
   tuner::Parameters truth(size_t(strong::WEIGHT_COUNT), {0, 0});
-  const double units[strong::DANGER_FEATURES] = {-60, 40, 35, 45, 80, 12, 10,  14,
-                                                 20,  50, 30, 45, 60, 25, -150};
+  const double units[strong::DANGER_FEATURES] = {-60, 40, 35, 45, 80, 12, 10,   14,
+                                                 20,  50, 30, 45, 60, 25, -150, 30};
   for (int f = 0; f < strong::DANGER_FEATURES; ++f)
     truth[size_t(first + f)] = {units[f], units[f] / 2};
   tuner::Data_set data;
@@ -86,9 +86,9 @@ TEST(Tuner, RecoversTheKingDangerUnitsThroughTheirSquare) {
     tuner::Sample& s = data.samples.back();
     for (int side = 0; side < 2; ++side) {
       s.danger[side][strong::DANGER_ALWAYS] = 1;
-      s.danger[side][strong::DANGER_NO_QUEEN] = coin(random) == 0;
-      for (int f = strong::DANGER_ATTACKERS; f < strong::DANGER_NO_QUEEN; ++f)
+      for (int f = strong::DANGER_ATTACKERS; f < strong::DANGER_FEATURES; ++f)
         s.danger[side][f] = uint8_t(few(random));
+      s.danger[side][strong::DANGER_NO_QUEEN] = coin(random) == 0;
     }
     s.score = float(tuner::sample_value(data, s, truth));
   }
