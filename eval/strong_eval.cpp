@@ -116,31 +116,22 @@ inline int square_index(int side, int bit) { return square_indexes.of[side][bit]
 // count 0 and the kind NO_KIND, and only such an entry.
 struct Map_sets {
   uint64_t attacked;
-  uint64_t twice;  // attacked by two pieces or more
 };
 
 Map_sets map_sets(const uint8_t* map) {
-  constexpr uint8_t TWO = 2 << ATTACK_COUNT_SHIFT;  // the least entry with two attackers
 #if defined(__SSE2__)
   const __m128i none = _mm_set1_epi8(char(NO_KIND));
-  const __m128i two = _mm_set1_epi8(char(TWO));
-  uint64_t attacked = 0, twice = 0;
+  uint64_t attacked = 0;
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * k));
     const unsigned empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)));
-    // v >= TWO, unsigned: the larger of the two is v.
-    const unsigned many = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, two), v)));
     attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
-    twice |= uint64_t(many) << (16 * k);
   }
-  return {attacked, twice};
+  return {attacked};
 #else
-  uint64_t attacked = 0, twice = 0;
-  for (int b = 0; b < 64; ++b) {
-    attacked |= uint64_t(map[b] != NO_KIND) << b;
-    twice |= uint64_t(map[b] >= TWO) << b;
-  }
-  return {attacked, twice};
+  uint64_t attacked = 0;
+  for (int b = 0; b < 64; ++b) attacked |= uint64_t(map[b] != NO_KIND) << b;
+  return {attacked};
 #endif
 }
 
@@ -397,7 +388,8 @@ void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
 // 5b. The king of `us`: its square, and the other side's attack on its zone, counted twice: as
 // terms of their own, and as the units of the king danger, whose square is the value.
 template <int us, bool Traced, bool Popcnt>
-void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>& sums) {
+void king_terms(const Board& board, const Position_sets& p, const King_attack& attack,
+                Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const int king = p.king[us];
   ADD(sums, us, king_square, square_index(us, king), 1);
@@ -415,8 +407,10 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
     }
   // Zone squares the attack reaches that no piece of this side guards but the king.
   const uint64_t zone = occupancy_tables.king[king] | (uint64_t(1) << king);
-  const uint64_t weak = zone & p.map[them].attacked & ~p.map[us].twice;
-  if (weak) unit(DANGER_WEAK, count_of<Popcnt>(weak));
+  int weak = 0;
+  for (uint64_t left = zone & p.map[them].attacked; left; left &= left - 1)
+    weak += board.attack_map[us][__builtin_ctzll(left)] < (2 << ATTACK_COUNT_SHIFT);
+  if (weak) unit(DANGER_WEAK, weak);
   int open = 0;
   for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
     open += (file_set(file) & p.pawns[us]) == 0;
@@ -445,9 +439,9 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   sums.score[them] += S(danger_value(mg_of(units)), danger_value(eg_of(units)));
 }
 
-// 6. Threats of `us`: the other side's pieces that its pawns, minor pieces or rooks attack, and
-// those left hanging.  The kinds are 0 pawn .. 4 queen.  Counted as sets, kind by kind, so that
-// no step depends on what one square holds.
+// 6. Threats of `us`: the other side's pieces that its pawns, minor pieces or rooks attack, those
+// a pawn's safe step would attack, and those left hanging.  The kinds are 0 pawn .. 4 queen.
+// Counted as sets, kind by kind, so that no step depends on what one square holds.
 template <int us, bool Traced, bool Popcnt>
 void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
@@ -718,8 +712,8 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
   threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
   threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
-  king_terms<WHITE, Traced, Popcnt>(p, attack[BLACK], sums);
-  king_terms<BLACK, Traced, Popcnt>(p, attack[WHITE], sums);
+  king_terms<WHITE, Traced, Popcnt>(board, p, attack[BLACK], sums);
+  king_terms<BLACK, Traced, Popcnt>(board, p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
 
   // 7. The blend: the endgame half scaled for the side it favours, both halves weighed by the

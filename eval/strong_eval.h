@@ -23,7 +23,7 @@ enum Danger_feature : int {
   DANGER_ATTACKERS = 1,  // + kind (knight 0 .. queen 3): pieces reaching the king's zone
   DANGER_ZONE = 5,       // + kind: their attacks on the zone's squares
   DANGER_CHECKS = 9,     // + kind: squares from which it could give a safe check
-  DANGER_WEAK = 13,      // zone squares it attacks that only the king guards, or nothing
+  DANGER_WEAK = 13,      // zone squares it attacks that the king's side guards once at most
   DANGER_NO_QUEEN = 14,  // 1 when the attacking side has no queen
   DANGER_OPEN = 15,      // the king's file and those beside it without pawns of the king's side
   DANGER_FEATURES = 16

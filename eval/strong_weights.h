@@ -17,7 +17,8 @@ constexpr int eg_of(Score s) { return int16_t(uint16_t(uint32_t(s))); }
 // ---- The terms: X(name, count, row, what).  `count` weights each, printed `row` to a line;
 // squares tables are for White, a1 first, four files a..d a rank (the e..h files mirror them).
 // Every weight is added once per time its feature is there for a side and taken off for the
-// other side's.
+// other side's; but king_danger's weights are units, whose sum for a side is squared to make the
+// value (eval/strong_eval.h).
 #define KESTRAN_STRONG_TERMS(X)                                                                 \
   X(material, 5, 5, "pawn, knight, bishop, rook, queen")                                        \
   X(pawn_square, 32, 4, "pawn placement")                                                       \

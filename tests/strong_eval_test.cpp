@@ -185,8 +185,8 @@ TEST(StrongEvaluation, DrawnEndingsAreScaledToNothing) {
 }
 
 // Positions of random games: the pawn table gives the value computed without it, the traced
-// form (which counts squares without the processor's instruction) the same value, and the
-// colour-mirrored twin the same value.
+// form (which counts squares without the processor's instruction) the same value, the trace's
+// model of it the same, and the colour-mirrored twin the same value.
 TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
   std::mt19937 random(5);
   static strong::Pawn_table pawns;
@@ -204,6 +204,11 @@ TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
       const int value = strong::evaluate(board);
       ASSERT_EQ(strong::evaluate(board, &pawns), value) << write_fen(board);
       ASSERT_EQ(strong::evaluate(board, trace), value) << write_fen(board);
+      // The tuner's model of the value (the king danger's units squared among it) from the
+      // trace's counts, at every phase.
+      ASSERT_EQ(strong::traced_value(trace, strong::weights),
+                board.side_to_move == WHITE ? value : -value)
+          << write_fen(board);
       const std::string fen = write_fen(board);
       ASSERT_EQ(strong::evaluate(board_of(colour_mirror(fen))), value) << fen;
       ++positions;
