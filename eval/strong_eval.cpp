@@ -41,6 +41,14 @@ constexpr uint64_t down(uint64_t b) { return (b >> 1) & ~RANK_8; }
 constexpr uint64_t forward(int side, uint64_t b) { return side == WHITE ? up(b) : down(b); }
 constexpr uint64_t sideways(uint64_t b) { return (b << 8) | (b >> 8); }
 
+// The files (bit f for file f) that hold a square of the set.
+constexpr unsigned files_of(uint64_t b) {
+  b |= b >> 4;
+  b |= b >> 2;
+  b |= b >> 1;
+  return unsigned(((b & RANK_1) * 0x0102040810204080u) >> 56);
+}
+
 // Squares the pawns of `side` attack.
 constexpr uint64_t pawn_attacks(int side, uint64_t pawns) { return sideways(forward(side, pawns)); }
 
@@ -411,10 +419,8 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
   for (uint64_t left = zone & p.map[them].attacked; left; left &= left - 1)
     weak += board.attack_map[us][__builtin_ctzll(left)] < (2 << ATTACK_COUNT_SHIFT);
   if (weak) unit(DANGER_WEAK, weak);
-  int open = 0;
-  for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
-    open += (file_set(file) & p.pawns[us]) == 0;
-  if (open) unit(DANGER_OPEN, open);
+  const unsigned open = ~files_of(p.pawns[us]) & (0x7u << file0_of(king) >> 1) & 0xFFu;
+  if (open) unit(DANGER_OPEN, count_of<Popcnt>(open));
 
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
