@@ -228,6 +228,7 @@ struct King_attack {
   int by_kind[4] = {};     // of those: knights, bishops, rooks, queens
   int zone_hits[4] = {};   // squares of the zone they reach, per kind
   uint64_t reach[4] = {};  // every square each kind reaches
+  uint64_t zone = 0;       // the other king's zone: its square and those around it
 };
 
 // 3. The pieces of `us`: placement, mobility, their files and squares, and what they reach of
@@ -236,8 +237,9 @@ template <int us, bool Traced, bool Popcnt>
 King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   King_attack attack;
+  attack.zone = occupancy_tables.king[p.king[them]] | (uint64_t(1) << p.king[them]);
+  const uint64_t zone = attack.zone;
   const uint64_t area = ~(p.pawns[us] | (uint64_t(1) << p.king[us]) | p.pawn_attacks[them]);
-  const uint64_t zone = occupancy_tables.king[p.king[them]] | (uint64_t(1) << p.king[them]);
   const uint64_t all_pawns = p.pawns[WHITE] | p.pawns[BLACK];
   auto reached = [&](int kind, uint64_t reach) {
     attack.reach[kind] |= reach;
@@ -413,10 +415,10 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
       unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
       unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
     }
-  // Zone squares the attack reaches that no piece of this side guards but the king.
-  const uint64_t zone = occupancy_tables.king[king] | (uint64_t(1) << king);
+  // Zone squares the attack reaches that this side guards once at most (the king alone, or one
+  // piece where the king itself stands).
   int weak = 0;
-  for (uint64_t left = zone & p.map[them].attacked; left; left &= left - 1)
+  for (uint64_t left = attack.zone & p.map[them].attacked; left; left &= left - 1)
     weak += board.attack_map[us][__builtin_ctzll(left)] < (2 << ATTACK_COUNT_SHIFT);
   if (weak) unit(DANGER_WEAK, weak);
   const unsigned open = ~files_of(p.pawns[us]) & (0x7u << file0_of(king) >> 1) & 0xFFu;

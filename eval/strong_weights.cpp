@@ -126,7 +126,7 @@ const Weights weights = {
     .storm = {S(   -9,     2), S(   43,    50), S(  -42,    10), S(   -9,    -3), S(    3,    -7), S(    9,   -15), S(    2,   -11), S(    0,     0)},
     // the king's file or a next one without own pawns: half-open, open
     .king_open_file = {S(   22,   -22), S(   21,   -52)},
-    // attack units (the value is their square / 1024): always; N B R Q in the zone; their zone attacks; their safe check squares; zone squares only the king guards; no queen; files by the king without its pawns
+    // attack units (the value is their square / 1024): always; N B R Q in the zone; their zone attacks; their safe check squares; zone squares guarded once at most; no queen; files by the king without its pawns
     .king_danger = {
         S(  -75,   310), S(   93,    79), S(   90,     8), S(  117,   -49),
         S(   54,   -19), S(    7,   -17), S(    5,    30), S(    7,    22),

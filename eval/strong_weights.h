@@ -49,7 +49,7 @@ constexpr int eg_of(Score s) { return int16_t(uint16_t(uint32_t(s))); }
   X(king_open_file, 2, 2, "the king's file or a next one without own pawns: half-open, open")   \
   X(king_danger, 16, 4,                                                                         \
     "attack units (the value is their square / 1024): always; N B R Q in the zone; their zone " \
-    "attacks; their safe check squares; zone squares only the king guards; no queen; files "    \
+    "attacks; their safe check squares; zone squares guarded once at most; no queen; files "    \
     "by the king without its pawns")                                                            \
   X(king_pawn_distance, 8, 8, "the king's distance to its nearest own pawn (0 with none)")      \
   X(bishop_pair, 1, 1, "two bishops")                                                           \
