@@ -123,9 +123,41 @@ int32_t pawn_score(const Count pawns[2][10]) {
   return score;
 }
 
+// The same terms for counts of one byte a file, every file at once: the eight files a..h are the
+// eight bytes of a word (a the lowest), so that the files beside a file are the next bytes up and
+// down, and a sum over files is one multiplication.  make_move asks it at every pawn move and
+// pawn capture.
+constexpr uint64_t LOW_BITS = 0x0101010101010101u;
+// 0xFF in every byte of x that is not 0, 0 elsewhere.
+constexpr uint64_t nonzero_bytes(uint64_t x) {
+  const uint64_t seven = 0x7F7F7F7F7F7F7F7Fu;
+  return (((x | ((x & seven) + seven)) >> 7) & LOW_BITS) * 0xFF;
+}
+constexpr uint64_t beside(uint64_t files) { return (files << 8) | (files >> 8); }
+// The sum of the bytes (at most 255).
+constexpr int32_t byte_sum(uint64_t x) { return int32_t((x * LOW_BITS) >> 56); }
+
+int32_t pawn_score_by_bytes(const int8_t pawns[2][10]) {
+  uint64_t count[2];
+  std::memcpy(&count[WHITE], &pawns[WHITE][1], 8);
+  std::memcpy(&count[BLACK], &pawns[BLACK][1], 8);
+  int32_t score[2];
+  for (int side = 0; side < 2; ++side) {
+    const uint64_t own = nonzero_bytes(count[side]);
+    const uint64_t theirs = nonzero_bytes(count[1 - side]);
+    // 1. Doubled, 2. isolated (each pawn of such files), 3. passed by files, with a neighbour.
+    const uint64_t doubled = nonzero_bytes(count[side] & ~LOW_BITS);
+    const uint64_t isolated = own & ~beside(own);
+    const uint64_t passed = own & ~(theirs | beside(theirs));
+    score[side] = -15 * byte_sum(count[side] & doubled) - 25 * byte_sum(count[side] & isolated) +
+                  75 * byte_sum(passed & LOW_BITS) + 25 * byte_sum(passed & beside(own) & LOW_BITS);
+  }
+  return score[WHITE] - score[BLACK];
+}
+
 }  // namespace
 
-int32_t pawn_structure_formula(const int8_t pawns[2][10]) { return pawn_score(pawns); }
+int32_t pawn_structure_formula(const int8_t pawns[2][10]) { return pawn_score_by_bytes(pawns); }
 int32_t pawn_structure_formula(const int32_t pawns[2][10]) { return pawn_score(pawns); }
 
 void set_attack_entry(Board& board, int side, int square, int count, int16_t least) {

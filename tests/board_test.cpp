@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -128,6 +129,33 @@ TEST(PawnStructure, FormulaGivesTheScoreOfEachStructure) {
       pawns[BLACK][file] = c.black[file - 1];
     }
     EXPECT_EQ(pawn_structure_formula(pawns), c.expected) << c.name;
+  }
+}
+
+// The Board's counts (a byte a file) are scored all files at once; the wider counts file by
+// file.  The two agree on random structures and on every structure of at most one pawn a file.
+TEST(PawnStructure, ByteCountsScoreAsWideCounts) {
+  std::mt19937 random(11);
+  auto agree = [](const int8_t narrow[2][10]) {
+    int32_t wide[2][10];
+    for (int side = 0; side < 2; ++side)
+      for (int file = 0; file < 10; ++file) wide[side][file] = narrow[side][file];
+    return pawn_structure_formula(narrow) == pawn_structure_formula(wide);
+  };
+  for (int n = 0; n < 200000; ++n) {
+    int8_t pawns[2][10] = {};
+    for (int side = 0; side < 2; ++side)
+      for (int file = 1; file <= 8; ++file)
+        pawns[side][file] = int8_t(random() % 4 == 0 ? random() % 7 : random() % 2);
+    ASSERT_TRUE(agree(pawns)) << n;
+  }
+  for (unsigned bits = 0; bits < (1u << 16); ++bits) {
+    int8_t pawns[2][10] = {};
+    for (int file = 1; file <= 8; ++file) {
+      pawns[WHITE][file] = int8_t((bits >> (file - 1)) & 1);
+      pawns[BLACK][file] = int8_t((bits >> (file + 7)) & 1);
+    }
+    ASSERT_TRUE(agree(pawns)) << bits;
   }
 }
 
