@@ -275,6 +275,14 @@ struct Worker {
   [[gnu::always_inline]] inline bool prunes_unmade(const Board& board, const Node_facts& node,
                                                    const Picked_move& m, const Move_facts& move,
                                                    int searched, int best) const;
+  // Step 9's test of the node alone: whether its late quiet moves are pruned from here on (every
+  // one but a killer, a direct check and a pawn reaching its sixth or seventh rank).
+  bool prunes_late_quiets(const Node_facts& node, int searched, int best) const {
+    const int depth = node.depth;
+    return !node.root && !node.checked && !node.pv_node && best > -MATE_IN_MAX_PLY &&
+           depth <= params.late_move_depth &&
+           searched >= (params.late_move_base + depth * depth) / (node.improving ? 1 : 2) + 1;
+  }
   // Step 11 of search: the value of the child, from the parent's view: the first move searched
   // with the whole window, a later one with a null window (first `r` plies shallower) and again
   // in full only when it beats alpha.
@@ -517,9 +525,9 @@ bool Worker::prunes_unmade(const Board& board, const Node_facts& node, const Pic
   if (node.root || node.checked || move.advanced_pawn || best <= -MATE_IN_MAX_PLY) return false;
   const int depth = node.depth;
   // 9. Late quiet moves of a node near the horizon are not searched at all: the ordering puts
-  // the moves likely to cut off first, and these seldom do.
-  if (!node.pv_node && !move.tactical && !move.killer && depth <= params.late_move_depth &&
-      searched >= (params.late_move_base + depth * depth) / (node.improving ? 1 : 2) + 1 &&
+  // the moves likely to cut off first, and these seldom do.  (Once the node's test holds, the
+  // picker leaves most of them out itself: see search.)
+  if (!move.tactical && !move.killer && prunes_late_quiets(node, searched, best) &&
       !gives_direct_check(board, m.from, m.to))
     return true;
   // 9b. A move that loses material by exchange is not searched: a capture losing more than a
@@ -666,6 +674,11 @@ int Worker::search(const Board& board, uint64_t key, int alpha, int beta, int de
   const bool futile_node = !root && !pv_node && !checked && depth <= params.futility_depth &&
                            eval + params.futility_margin * depth <= alpha;
   for (Picked_move m;;) {
+    // 9 (in the picker). Once step 9 prunes the node's late quiet moves, the picker no longer
+    // gives (nor orders) those it would prune: at most nodes near the horizon, most of the
+    // moves.  (So those moves are not among the quiet moves tried, whose history a cut-off
+    // lowers.)
+    if (prunes_late_quiets(node, searched, best)) picker.skip_quiets();
     if (root) {
       if (root_next == root_moves.size()) break;
       m = {root_moves[root_next].move.from, root_moves[root_next].move.to, Pick_stage::QUIET};

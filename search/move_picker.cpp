@@ -54,11 +54,12 @@ void Move_picker::generate() {
   }
   capture_end_ = captures;
   quiet_next_ = captures;
+  quiet_end_ = list_.count;
 }
 
 bool Move_picker::take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_move& move) {
   if (from == 0) return false;
-  for (int i = quiet_next_; i < list_.count; ++i)
+  for (int i = quiet_next_; i < quiet_end_; ++i)
     if (list_.moves[i].from == from && list_.moves[i].to == to) {
       std::swap(list_.moves[i], list_.moves[quiet_next_++]);
       move = {from, to, stage};
@@ -66,6 +67,22 @@ bool Move_picker::take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_
       return true;
     }
   return false;
+}
+
+void Move_picker::drop_quiets() {
+  // The moves kept stay in their order, so that equal scores come as they would have.
+  const int side = board_.side_to_move;
+  int kept = quiet_next_;
+  for (int i = quiet_next_; i < quiet_end_; ++i) {
+    const Scored_move m = list_.moves[i];
+    const bool pawn = (board_.squares[m.from] & PAWN_MASK) != 0;
+    const int rank = side == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
+    if ((pawn && rank >= 6) || gives_direct_check(board_, m.from, m.to)) {
+      list_.moves[i] = list_.moves[kept];
+      list_.moves[kept++] = m;
+    }
+  }
+  quiet_end_ = kept;
 }
 
 int Move_picker::best_of(int first, int end) const {
@@ -122,13 +139,14 @@ bool Move_picker::next(Picked_move& move) {
         return true;
       [[fallthrough]];
     case SCORE_QUIETS:
-      for (int i = quiet_next_; i < list_.count; ++i)
+      if (skip_quiets_) drop_quiets();
+      for (int i = quiet_next_; i < quiet_end_; ++i)
         list_.moves[i].score = quiet_history(list_.moves[i].from, list_.moves[i].to);
       stage_ = QUIETS;
       [[fallthrough]];
     case QUIETS:
-      if (quiet_next_ < list_.count) {
-        const int best = best_of(quiet_next_, list_.count);
+      if (quiet_next_ < quiet_end_) {
+        const int best = best_of(quiet_next_, quiet_end_);
         std::swap(list_.moves[best], list_.moves[quiet_next_]);
         const Scored_move& m = list_.moves[quiet_next_++];
         move = {m.from, m.to, Pick_stage::QUIET};

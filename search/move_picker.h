@@ -64,6 +64,15 @@ class Move_picker {
   // The history of the move next gave last, when it was a quiet one (the table's move, a killer,
   // the counter move or another); 0 for a capture or promotion.
   int history() const { return history_; }
+  // From now on the quiet stage gives only the quiet moves that the search still looks at once
+  // it prunes late quiet moves: those that give check directly or take a pawn to its sixth or
+  // seventh rank.  The others are neither ordered nor given.  The stages before it (the killers
+  // and the counter move among them) and after it give what they would have.
+  void skip_quiets() {
+    if (skip_quiets_) return;
+    skip_quiets_ = true;
+    if (stage_ == QUIETS) drop_quiets();
+  }
 
  private:
   // The steps of next(), in order; the moves are generated and the quiet ones scored in steps
@@ -84,6 +93,8 @@ class Move_picker {
   void generate();
   // Gives the move of the quiet list equal to from-to (taken out of the list), if it is there.
   bool take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_move& move);
+  // Takes the quiet moves still to come that skip_quiets leaves out off the list's end.
+  void drop_quiets();
   int best_of(int first, int end) const;  // index of the highest score, the earliest of equals
 
   const Board& board_;        // the node's position
@@ -95,8 +106,10 @@ class Move_picker {
   int history_ = 0;           // what history() answers
   int capture_next_ = 0;      // captures still to give: list_[capture_next_ .. capture_end_)
   int capture_end_ = 0;
-  int quiet_next_ = 0;  // quiet moves still to give: list_[quiet_next_ .. list_.count)
-  Move_array list_;     // the generated moves, captures first, each scored
+  bool skip_quiets_ = false;  // see skip_quiets
+  int quiet_next_ = 0;        // quiet moves still to give: list_[quiet_next_ .. quiet_end_)
+  int quiet_end_ = 0;         // then those skip_quiets left out, up to list_.count
+  Move_array list_;           // the generated moves, captures first, each scored
 };
 
 }  // namespace strong

@@ -352,6 +352,63 @@ TEST(MovePicker, QuiescenceGivesTheTacticalMovesOnce) {
   }
 }
 
+// ---- Skipping quiet moves: from the point where the search asks for it, the quiet stage gives
+// exactly the moves that late-move pruning still searches (direct checks, pawns reaching their
+// sixth or seventh rank), and every other stage gives what it gave before, in the same order.
+TEST(MovePicker, SkippedQuietMovesLeaveExactlyThoseTheSearchStillSearches) {
+  int index = 0;
+  for (Board board : boards()) {
+    const Histories h(unsigned(++index));
+    const std::string what = write_fen(board);
+    Picker_input input = input_of(h);
+    // Killers and a counter move from the quiet moves, so that the stages before the quiet
+    // one give moves that the quiet stage would leave out.
+    std::vector<Picked_move> quiets;
+    for (const Picked_move& m : pick_all(board, input).moves)
+      if (m.stage == Pick_stage::QUIET) quiets.push_back(m);
+    if (quiets.size() >= 3) {
+      input.killers[0][0] = quiets[0].from;
+      input.killers[0][1] = quiets[0].to;
+      input.killers[1][0] = quiets[2].from;
+      input.killers[1][1] = quiets[2].to;
+      input.counter_from = quiets[1].from;
+      input.counter_to = quiets[1].to;
+    }
+    const Given whole = pick_all(board, input);
+    auto kept = [&](const Picked_move& m) {
+      const int rank = board.side_to_move == WHITE ? rank_table[m.to] : 9 - rank_table[m.to];
+      return ((board.squares[m.from] & PAWN_MASK) && rank >= 6) ||
+             gives_direct_check(board, m.from, m.to);
+    };
+    for (size_t at = 0; at <= whole.moves.size(); ++at) {
+      Move_picker picker(board, input);
+      std::vector<Picked_move> given;
+      for (Picked_move m;;) {
+        if (given.size() == at) picker.skip_quiets();
+        if (!picker.next(m)) break;
+        given.push_back(m);
+      }
+      // The whole order without the quiet-stage moves from `at` on that are not kept.
+      std::vector<Picked_move> expected;
+      for (size_t i = 0; i < whole.moves.size(); ++i)
+        if (i < at || whole.moves[i].stage != Pick_stage::QUIET || kept(whole.moves[i]))
+          expected.push_back(whole.moves[i]);
+      // The quiet moves compared as sets (moves of equal history may trade places), every other
+      // stage move by move.
+      auto keys = [](const std::vector<Picked_move>& moves, bool quiet) {
+        std::vector<std::pair<int16_t, int16_t>> result;
+        for (const Picked_move& m : moves)
+          if ((m.stage == Pick_stage::QUIET) == quiet) result.emplace_back(m.from, m.to);
+        if (quiet) std::sort(result.begin(), result.end());
+        return result;
+      };
+      const std::string where = what + " skipped from move " + std::to_string(at);
+      EXPECT_EQ(keys(given, false), keys(expected, false)) << where;
+      EXPECT_EQ(keys(given, true), keys(expected, true)) << where;
+    }
+  }
+}
+
 // ---- The legality test of a move from elsewhere agrees with the generator on every pair of
 // squares of every position.
 TEST(MovePicker, LegalityOfAnyMoveAgreesWithTheGenerator) {
