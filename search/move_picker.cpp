@@ -45,10 +45,9 @@ void Move_picker::generate() {
     if (!is_tactical(board_, m.from, m.to)) continue;
     const int16_t victim = board_.squares[m.to];
     const int v = victim != EMPTY ? piece_worth(victim) : 100;
-    const int mvv_lva = v * 16 - kind_of(board_.squares[m.from]);
-    const bool good =
-        quiescence_ || exchange_gain(board_, m.from, m.to) >= -input_.good_capture_loss;
-    m.score = (good ? GOOD_CAPTURE_SCORE : BAD_CAPTURE_SCORE) + mvv_lva;
+    // Each one counts as good until the good captures' stage reaches it and weighs its exchange
+    // (most nodes end before every capture is weighed).
+    m.score = GOOD_CAPTURE_SCORE + v * 16 - kind_of(board_.squares[m.from]);
     list_.moves[i] = list_.moves[captures];
     list_.moves[captures++] = m;
   }
@@ -112,14 +111,21 @@ bool Move_picker::next(Picked_move& move) {
       stage_ = GOOD_CAPTURES;
       [[fallthrough]];
     case GOOD_CAPTURES:
-      if (capture_next_ < capture_end_) {
+      while (capture_next_ < capture_end_) {
         const int best = best_of(capture_next_, capture_end_);
-        if (list_.moves[best].score >= GOOD_CAPTURE_SCORE / 2) {
-          std::swap(list_.moves[best], list_.moves[capture_next_]);
-          const Scored_move& m = list_.moves[capture_next_++];
-          move = {m.from, m.to, Pick_stage::GOOD_CAPTURE};
-          return true;
+        Scored_move& b = list_.moves[best];
+        if (b.score < GOOD_CAPTURE_SCORE / 2) break;
+        // One that loses more than the search allows by exchange goes down among the bad ones,
+        // where it stays in its place, so that the order is as if every capture had been
+        // weighed at once.
+        if (!quiescence_ && exchange_gain(board_, b.from, b.to) < -input_.good_capture_loss) {
+          b.score += BAD_CAPTURE_SCORE - GOOD_CAPTURE_SCORE;
+          continue;
         }
+        std::swap(list_.moves[best], list_.moves[capture_next_]);
+        const Scored_move& m = list_.moves[capture_next_++];
+        move = {m.from, m.to, Pick_stage::GOOD_CAPTURE};
+        return true;
       }
       stage_ = KILLER_1;
       [[fallthrough]];
