@@ -56,16 +56,35 @@ void Move_picker::generate() {
   quiet_end_ = list_.count;
 }
 
-bool Move_picker::take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_move& move) {
-  if (from == 0) return false;
-  for (int i = quiet_next_; i < quiet_end_; ++i)
-    if (list_.moves[i].from == from && list_.moves[i].to == to) {
-      std::swap(list_.moves[i], list_.moves[quiet_next_++]);
-      move = {from, to, stage};
-      history_ = quiet_history(from, to);
-      return true;
-    }
-  return false;
+void Move_picker::find_specials() {
+  const int16_t specials[3][2] = {{input_.killers[0][0], input_.killers[0][1]},
+                                  {input_.killers[1][0], input_.killers[1][1]},
+                                  {input_.counter_from, input_.counter_to}};
+  for (int& at : special_at_) at = -1;
+  for (int i = quiet_next_; i < quiet_end_; ++i) {
+    const Scored_move& m = list_.moves[i];
+    for (int k = 0; k < 3; ++k)
+      if (special_at_[k] < 0 && m.from == specials[k][0] && m.to == specials[k][1])
+        special_at_[k] = i;
+  }
+}
+
+bool Move_picker::take_special(int k, Pick_stage stage, Picked_move& move) {
+  const int i = special_at_[k];
+  if (i < 0) return false;
+  // Taken out as a search of the list would take it: swapped with the first quiet move.  The
+  // other specials' places follow the swap, and one that is the same move is gone.
+  const int first = quiet_next_++;
+  std::swap(list_.moves[i], list_.moves[first]);
+  for (int& at : special_at_)
+    if (at == i)
+      at = -1;
+    else if (at == first)
+      at = i;
+  const Scored_move& m = list_.moves[first];
+  move = {m.from, m.to, stage};
+  history_ = quiet_history(m.from, m.to);
+  return true;
 }
 
 void Move_picker::drop_quiets() {
@@ -131,18 +150,16 @@ bool Move_picker::next(Picked_move& move) {
       [[fallthrough]];
     case KILLER_1:
       stage_ = KILLER_2;
-      if (take_quiet(input_.killers[0][0], input_.killers[0][1], Pick_stage::KILLER, move))
-        return true;
+      find_specials();
+      if (take_special(0, Pick_stage::KILLER, move)) return true;
       [[fallthrough]];
     case KILLER_2:
       stage_ = COUNTER;
-      if (take_quiet(input_.killers[1][0], input_.killers[1][1], Pick_stage::KILLER, move))
-        return true;
+      if (take_special(1, Pick_stage::KILLER, move)) return true;
       [[fallthrough]];
     case COUNTER:
       stage_ = SCORE_QUIETS;
-      if (take_quiet(input_.counter_from, input_.counter_to, Pick_stage::COUNTER, move))
-        return true;
+      if (take_special(2, Pick_stage::COUNTER, move)) return true;
       [[fallthrough]];
     case SCORE_QUIETS:
       if (skip_quiets_) drop_quiets();

@@ -91,8 +91,11 @@ class Move_picker {
   };
   int quiet_history(int16_t from, int16_t to) const;
   void generate();
-  // Gives the move of the quiet list equal to from-to (taken out of the list), if it is there.
-  bool take_quiet(int16_t from, int16_t to, Pick_stage stage, Picked_move& move);
+  // Finds the killers and the counter move in the quiet list, in one pass (special_at_).
+  void find_specials();
+  // Gives special move k (0, 1 the killers, 2 the counter move), taken out of the quiet list, if
+  // it is there.
+  bool take_special(int k, Pick_stage stage, Picked_move& move);
   // Takes the quiet moves still to come that skip_quiets leaves out off the list's end.
   void drop_quiets();
   int best_of(int first, int end) const;  // index of the highest score, the earliest of equals
@@ -109,6 +112,7 @@ class Move_picker {
   bool skip_quiets_ = false;  // see skip_quiets
   int quiet_next_ = 0;        // quiet moves still to give: list_[quiet_next_ .. quiet_end_)
   int quiet_end_ = 0;         // then those skip_quiets left out, up to list_.count
+  int special_at_[3] = {};    // where find_specials found each special move, -1 where none
   Move_array list_;           // the generated moves, captures first, each scored
 };
 
