@@ -28,6 +28,7 @@ struct Generation {
   uint64_t shadows;   // in check, the squares next to the king that a checking line runs on to
   bool tactical;      // captures and promotions only
   bool checks;        // and, with `tactical`, quiet moves that give check directly
+  int16_t victims;    // what a move may capture: the opponent's pieces; none in a quiet run
   uint64_t knight_checks = 0;    // with `checks`: where a knight would check the opponent's king
   uint64_t diagonal_checks = 0;  // where a bishop or queen would, along a diagonal
   uint64_t straight_checks = 0;  // where a rook or queen would, along a file or rank
@@ -157,9 +158,9 @@ void pawn_moves(Generation& g, int16_t p) {
   const int start = g.side == WHITE ? 2 : 7;
   const int last_but_one = g.side == WHITE ? 7 : 2;
   const int en_passant_rank = g.side == WHITE ? 5 : 4;
-  // Steps ahead: in a tactical run only the one that promotes.
+  // Steps ahead: in a tactical run only the one that promotes, in a quiet run every other one.
   if (sq[p + forward] == EMPTY) {
-    if (rank == last_but_one || quiet_wanted(g, p, int16_t(p + forward)))
+    if (rank == last_but_one ? g.victims != 0 : quiet_wanted(g, p, int16_t(p + forward)))
       add(g, p, int16_t(p + forward));
     if (rank == start && sq[p + 2 * forward] == EMPTY &&
         quiet_wanted(g, p, int16_t(p + 2 * forward)))
@@ -167,9 +168,9 @@ void pawn_moves(Generation& g, int16_t p) {
   }
   // Captures towards the a-file and the h-file.
   const int left = forward - 12, right = forward + 12;
-  if (sq[p + left] & g.opponent) add(g, p, int16_t(p + left));
-  if (sq[p + right] & g.opponent) add(g, p, int16_t(p + right));
-  if (rank == en_passant_rank) {
+  if (sq[p + left] & g.victims) add(g, p, int16_t(p + left));
+  if (sq[p + right] & g.victims) add(g, p, int16_t(p + right));
+  if (rank == en_passant_rank && g.victims != 0) {
     const int8_t* flags = g.board.en_passant[1 - g.side];
     const int file = file_table[p];
     if (flags[file - 1] && sq[p + left] == EMPTY) add_en_passant(g, p, int16_t(p + left));
@@ -189,7 +190,7 @@ void free_knight_moves(Generation& g, int16_t from) {
     const int16_t target = g.board.squares[to];
     moves[count] = {from, to, 0};
     count += int(((target == EMPTY) & ((quiet_targets & square_bit(to)) != 0)) |
-                 ((target & g.opponent) != 0));
+                 ((target & g.victims) != 0));
   }
   g.list.count = count;
 }
@@ -205,7 +206,7 @@ void free_king_moves(Generation& g, int16_t from) {
     const int16_t to = int16_t(from + king_offsets[i]);
     const int16_t target = g.board.squares[to];
     moves[count] = {from, to, 0};
-    const bool wanted = (!g.tactical & (target == EMPTY)) | ((target & g.opponent) != 0);
+    const bool wanted = (!g.tactical & (target == EMPTY)) | ((target & g.victims) != 0);
     count += int(wanted & (entry_count(theirs[bit_of(to)]) == 0));
   }
   g.list.count = count;
@@ -218,16 +219,17 @@ void step_moves(Generation& g, int16_t from, const int* offsets) {
     // A capture, or a step to an empty square (every one, or in a tactical run a checking one).
     const bool wanted =
         g.tactical ? (target & g.opponent) != 0 || (target == EMPTY && quiet_wanted(g, from, to))
-                   : target == EMPTY || (target & g.opponent) != 0;
+                   : target == EMPTY || (target & g.victims) != 0;
     if (wanted) add(g, from, to);
   }
 }
 
 // A slider that is not pinned, the king not in check: each line's squares up to its first piece,
-// that one too when it is the opponent's, all legal.  The occupancy bits say how many.
+// that one too when it is the opponent's (not in a quiet run), all legal.  The occupancy bits
+// say how many.
 void free_slider_moves(Generation& g, int16_t from, int first_line) {
   const uint64_t occupied = g.board.side_pieces[WHITE] | g.board.side_pieces[BLACK];
-  const uint64_t own = g.board.side_pieces[g.side];
+  const uint64_t own = g.victims != 0 ? g.board.side_pieces[g.side] : occupied;
   const int bit = bit_of(from);
   for (int i = first_line; i < first_line + 4; ++i) {
     std::memcpy(&g.list.moves[g.list.count], line_moves.moves[bit][i],
@@ -264,7 +266,7 @@ void slide_moves(Generation& g, int16_t from, const int* offsets) {
     int to = from + d;
     for (; g.board.squares[to] == EMPTY; to += d)
       if (quiet_wanted(g, from, int16_t(to))) add(g, from, int16_t(to));
-    if (g.board.squares[to] & g.opponent) add(g, from, int16_t(to));
+    if (g.board.squares[to] & g.victims) add(g, from, int16_t(to));
   }
 }
 
@@ -284,7 +286,11 @@ void castling_moves(Generation& g) {
     add(g, home, int16_t(home + 24));
 }
 
-void generate(const Board& board, Move_array& list, bool tactical, bool checks) {
+// One run: every legal move, the tactical ones (with `checks` also quiet checks) or the quiet
+// ones, which are appended to the list.
+enum class Run : uint8_t { ALL, TACTICAL, QUIET };
+void generate(const Board& board, Move_array& list, Run run, bool checks) {
+  const bool tactical = run == Run::TACTICAL;
   const int side = board.side_to_move;
   const int16_t king = board.king_square[side];
   const bool checked = in_check(board) != 0;
@@ -304,10 +310,21 @@ void generate(const Board& board, Move_array& list, bool tactical, bool checks) 
       shadows = check_shadows(board, king, checkers);
     }
   }
-  Generation g{board,    list,    side,     side_masks(side).opponent,
-               king,     checked, shortcut, shortcut ? pinned_pieces(board, side, king) : 0,
-               evasions, shadows, tactical, checks};
-  list.count = 0;
+  const int16_t opponent = side_masks(side).opponent;
+  Generation g{board,
+               list,
+               side,
+               opponent,
+               king,
+               checked,
+               shortcut,
+               shortcut ? pinned_pieces(board, side, king) : 0,
+               evasions,
+               shadows,
+               tactical,
+               checks,
+               run == Run::QUIET ? int16_t(0) : opponent};
+  if (run != Run::QUIET) list.count = 0;
   // Not in check, every move of a piece that is not pinned (the king's aside) is legal.
   const bool free_run = shortcut && !checked;
   if (free_run && checks) {
@@ -359,10 +376,13 @@ void generate(const Board& board, Move_array& list, bool tactical, bool checks) 
 }  // namespace
 
 void generate_legal_moves(const Board& board, Move_array& list) {
-  generate(board, list, false, false);
+  generate(board, list, Run::ALL, false);
 }
 void generate_tactical_moves(const Board& board, Move_array& list, bool checks) {
-  generate(board, list, true, checks);
+  generate(board, list, Run::TACTICAL, checks);
+}
+void generate_quiet_moves(const Board& board, Move_array& list) {
+  generate(board, list, Run::QUIET, false);
 }
 
 bool is_legal_array_move(const Board& board, int16_t from, int16_t to) {

@@ -25,6 +25,9 @@ void generate_legal_moves(const Board& board, Move_array& list);
 // The legal captures (en passant included) and promotions of the side to move; with `checks`
 // also the quiet moves that give check directly (gives_direct_check).
 void generate_tactical_moves(const Board& board, Move_array& list, bool checks = false);
+// The legal moves that are neither captures nor promotions (castling included), appended to the
+// moves the list already holds: with generate_tactical_moves, generate_legal_moves in two steps.
+void generate_quiet_moves(const Board& board, Move_array& list);
 // True when from-to is one of the moves generate_legal_moves would give (castling is the king's
 // step of two files), for a move found elsewhere, such as in a table shared by every position:
 // any two numbers may be asked, off the board too.  Without generating the other moves.

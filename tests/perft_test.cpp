@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, Perft, testing::ValuesIn(load_rows()),
 // ---- The array generator of the strong search: the same counts, every generated child's key
 // equal to its from-scratch value, and the tactical moves exactly the captures and promotions
 // among the legal moves, in the same order (with the checks, also the quiet moves that give
-// check directly), whichever way the generator found them.
+// check directly), whichever way the generator found them; the quiet run, appended to them,
+// exactly the other legal moves, in the same order.
 std::string move_names(const Move_array& list, bool (*wanted)(const Board&, const Scored_move&),
                        const Board& board) {
   std::string names;
@@ -120,6 +121,21 @@ uint64_t array_perft(Board& board, int depth, std::string* fault) {
   if (move_names(with_checks, nullptr, board) != move_names(all, or_check, board) && fault->empty())
     *fault = "tactical moves and checks: " + move_names(with_checks, nullptr, board) +
              "instead of " + move_names(all, or_check, board);
+  // The quiet run, appended to the tactical one: the tactical moves kept as they were, then every
+  // other legal move, in the full run's order.
+  Move_array both = tactical;
+  generate_quiet_moves(board, both);
+  Move_array quiet;
+  for (int i = tactical.count; i < both.count; ++i) quiet.moves[quiet.count++] = both.moves[i];
+  both.count = tactical.count;
+  const auto neither = [](const Board& b, const Scored_move& m) {
+    return !is_tactical(b, m.from, m.to);
+  };
+  if ((move_names(both, nullptr, board) != move_names(tactical, nullptr, board) ||
+       move_names(quiet, nullptr, board) != move_names(all, neither, board)) &&
+      fault->empty())
+    *fault = "quiet moves: " + move_names(quiet, nullptr, board) + "instead of " +
+             move_names(all, neither, board);
   if (depth == 1) return uint64_t(all.count);
   uint64_t count = 0;
   for (int i = 0; i < all.count; ++i) {
