@@ -3,6 +3,7 @@
 // given.  Each stage takes its moves out of the array, so none is given twice.
 #include "search/move_picker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "board/attacks.h"
@@ -30,10 +31,9 @@ int Move_picker::quiet_history(int16_t from, int16_t to) const {
 }
 
 void Move_picker::generate() {
-  if (quiescence_)
-    generate_tactical_moves(board_, list_, checks_);
-  else
-    generate_legal_moves(board_, list_);
+  // The captures and promotions (in the quiescence search with its quiet checks); the main
+  // search's quiet moves are generated in a step of their own, which many nodes never reach.
+  generate_tactical_moves(board_, list_, quiescence_ && checks_);
   // Captures to the front, scored; the table's move, already given, out.
   int captures = 0;
   for (int i = 0; i < list_.count; ++i) {
@@ -53,6 +53,18 @@ void Move_picker::generate() {
   }
   capture_end_ = captures;
   quiet_next_ = captures;
+  quiet_end_ = list_.count;
+}
+
+void Move_picker::generate_quiets() {
+  const int first = list_.count;
+  generate_quiet_moves(board_, list_);
+  if (table_given_)
+    for (int i = first; i < list_.count; ++i)
+      if (list_.moves[i].from == input_.table_from && list_.moves[i].to == input_.table_to) {
+        list_.moves[i] = list_.moves[--list_.count];
+        break;
+      }
   quiet_end_ = list_.count;
 }
 
@@ -150,6 +162,7 @@ bool Move_picker::next(Picked_move& move) {
       [[fallthrough]];
     case KILLER_1:
       stage_ = KILLER_2;
+      if (!quiescence_) generate_quiets();
       find_specials();
       if (take_special(0, Pick_stage::KILLER, move)) return true;
       [[fallthrough]];

@@ -90,7 +90,8 @@ class Move_picker {
     DONE
   };
   int quiet_history(int16_t from, int16_t to) const;
-  void generate();
+  void generate();         // the captures and promotions (and the quiescence search's checks)
+  void generate_quiets();  // the main search's quiet moves, after them
   // Finds the killers and the counter move in the quiet list, in one pass (special_at_).
   void find_specials();
   // Gives special move k (0, 1 the killers, 2 the counter move), taken out of the quiet list, if

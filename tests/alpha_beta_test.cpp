@@ -214,13 +214,15 @@ int64_t tick_clock() { return ticks++; }
 
 // ---- The parameters: given at their defaults, the search is the one without them.  Every row
 // changes the search at one end of its range, so that none is left unread: the tree (its node
-// count) of one of two positions, or for the stopping rules' shares of the time the iterations a
+// count) of one of three positions, or for the stopping rules' shares of the time the iterations a
 // time limit allows.
 TEST(StrongSearch, SearchesWithTheParametersGiven) {
   const char* fens[] = {
       "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1",
       "8/p7/1ppk1n2/5ppp/P1PP4/2P1K1P1/5N1P/8 b - - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
   };
+  constexpr int FENS = int(sizeof fens / sizeof fens[0]);
   auto run = [&](const char* fen, const strong::Parameters* parameters, bool timed) {
     strong::Limits limits = depth_limits(timed ? 14 : 9);
     limits.parameters = parameters;
@@ -235,8 +237,8 @@ TEST(StrongSearch, SearchesWithTheParametersGiven) {
   };
   const strong::Parameters defaults;
   // The figures at the defaults, by position and by timed or not.
-  int64_t unchanged[2][2];
-  for (int f = 0; f < 2; ++f)
+  int64_t unchanged[FENS][2];
+  for (int f = 0; f < FENS; ++f)
     for (const bool timed : {false, true}) {
       unchanged[f][timed] = run(fens[f], nullptr, timed);
       EXPECT_EQ(run(fens[f], &defaults, timed), unchanged[f][timed]) << fens[f];
@@ -248,7 +250,7 @@ TEST(StrongSearch, SearchesWithTheParametersGiven) {
   for (const strong::Parameter_row& row : strong::PARAMETER_ROWS) {
     const bool timed = std::string(row.name).rfind("time_", 0) == 0;
     bool changed = false;
-    for (int f = 0; f < 2 && !changed; ++f)
+    for (int f = 0; f < FENS && !changed; ++f)
       for (const int value : {row.minimum, row.maximum}) {
         strong::Parameters parameters;
         parameters.*row.field = value;
