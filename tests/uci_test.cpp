@@ -922,8 +922,18 @@ TEST_F(Uci, PonderLinesCountTheirTimeFromTheGoLine) {
     const int64_t start = now_ms();
     engine().send("go ponder movetime 600");
     std::string line;
-    while (now_ms() < start + 1000 && engine().read_line(&line, start + 1000 - now_ms()))
-      seen.push_back({line, now_ms() - start});
+    // A second of pondering, and on until an iteration's line has come 300 ms or more after the
+    // go line (the iterations' lengths vary with the tree and the build, and pondering has no
+    // end of its own), for at most 30 seconds.
+    auto late_line_seen = [&] {
+      for (const Seen& s : seen)
+        if (s.at >= 300 && !field(s.line, "time").empty()) return true;
+      return false;
+    };
+    for (int64_t end = start + 1000; now_ms() < end;) {
+      if (engine().read_line(&line, end - now_ms())) seen.push_back({line, now_ms() - start});
+      if (now_ms() >= end && !late_line_seen() && end < start + 30000) end = now_ms() + 100;
+    }
     engine().send("ponderhit");
     while (engine().read_line(&line, ANSWER_MS)) {
       seen.push_back({line, now_ms() - start});
