@@ -1,9 +1,9 @@
 // The stages share one array: the captures and promotions first, each scored when generated, the
-// quiet moves after them, scored by history once the killers and the counter move have been
-// given.  Each stage takes its moves out of the array, so none is given twice.
+// quiet moves after them, generated when the killers' stage comes and scored by history once the
+// killers and the counter move have been given.  Each stage takes its moves out of the array, so
+// none is given twice.
 #include "search/move_picker.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "board/attacks.h"

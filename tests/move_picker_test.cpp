@@ -2,8 +2,9 @@
 // castling on both wings, a position from random play): every legal move given exactly once, the
 // table's move first whenever it is legal there and never when it is not, the stages in their
 // order (good captures, killers, the counter move, quiet moves by history, bad captures), and the
-// quiescence mode giving exactly the generator's captures, promotions and quiet checks.  The
-// legality test of a move from elsewhere agrees with the generator on every pair of squares.
+// quiescence mode giving exactly the generator's captures, promotions and quiet checks, and the
+// quiet moves the search has the picker skip left out exactly.  The legality test of a move from
+// elsewhere agrees with the generator on every pair of squares.
 #include "search/move_picker.h"
 
 #include <gtest/gtest.h>
