@@ -1,6 +1,10 @@
 // Attack maps: the from-scratch count and the two incremental updates used by make_move.
 #include "board/attacks.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "board/occupancy.h"
 
 namespace {
@@ -144,6 +148,84 @@ inline uint8_t with_least(uint8_t entry, int kind) {
   const int old_kind = entry & ATTACK_KIND_MASK;
   return uint8_t((entry & ~ATTACK_KIND_MASK) | (old_kind < kind ? old_kind : kind));
 }
+
+// A piece of `kind` now attacks the squares of `bits` directly: one more attacker in each entry,
+// and the cheapest lowered to `kind` where that is cheaper.
+inline void add_direct(uint8_t* map, uint64_t bits, int kind);
+// A piece of `kind` no longer attacks the squares of `bits` directly: one attacker fewer in each
+// entry.  Returns those of the squares whose cheapest attacker is still of `kind`, which must be
+// found again.
+inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind);
+
+#if defined(__SSE2__)
+// A set of squares as 64 bytes in the order of the map, 0xFF for a square of the set and 0 for
+// the others: four vectors of sixteen squares (two files) each.
+struct Byte_masks {
+  __m128i part[4];
+};
+
+inline Byte_masks byte_masks(uint64_t bits) {
+  // Each byte of the set goes to eight bytes, and each of those keeps its own bit.
+  const __m128i select = _mm_set1_epi64x(int64_t(0x8040201008040201u));
+  const __m128i x = _mm_cvtsi64_si128(int64_t(bits));
+  const __m128i pairs = _mm_unpacklo_epi8(x, x);
+  const __m128i low = _mm_unpacklo_epi16(pairs, pairs);
+  const __m128i high = _mm_unpackhi_epi16(pairs, pairs);
+  const __m128i spread[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
+                             _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
+  Byte_masks masks;
+  for (int k = 0; k < 4; ++k)
+    masks.part[k] = _mm_cmpeq_epi8(_mm_and_si128(spread[k], select), select);
+  return masks;
+}
+
+inline void add_direct(uint8_t* map, uint64_t bits, int kind) {
+  const Byte_masks masks = byte_masks(bits);
+  const __m128i one = _mm_set1_epi8(ONE_ATTACKER);
+  const __m128i kind_bits = _mm_set1_epi8(ATTACK_KIND_MASK);
+  const __m128i other_kinds = _mm_set1_epi8(char(ATTACK_KIND_MASK ^ kind));
+  for (int k = 0; k < 4; ++k) {
+    __m128i* cell = reinterpret_cast<__m128i*>(map + 16 * k);
+    const __m128i m = masks.part[k];
+    const __m128i entry = _mm_add_epi8(_mm_loadu_si128(cell), _mm_and_si128(m, one));
+    // Lowering the kind k0 to min(k0, kind) takes away max(0, k0 - kind); elsewhere the bound is
+    // 7, which takes nothing away.
+    const __m128i bound = _mm_xor_si128(kind_bits, _mm_and_si128(m, other_kinds));
+    const __m128i excess = _mm_subs_epu8(_mm_and_si128(entry, kind_bits), bound);
+    _mm_storeu_si128(cell, _mm_sub_epi8(entry, excess));
+  }
+}
+
+inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind) {
+  const Byte_masks masks = byte_masks(bits);
+  const __m128i one = _mm_set1_epi8(ONE_ATTACKER);
+  const __m128i kind_bits = _mm_set1_epi8(ATTACK_KIND_MASK);
+  const __m128i wanted = _mm_set1_epi8(char(kind));
+  uint64_t same = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i* cell = reinterpret_cast<__m128i*>(map + 16 * k);
+    const __m128i m = masks.part[k];
+    const __m128i entry = _mm_sub_epi8(_mm_loadu_si128(cell), _mm_and_si128(m, one));
+    _mm_storeu_si128(cell, entry);
+    const __m128i match = _mm_and_si128(m, _mm_cmpeq_epi8(_mm_and_si128(entry, kind_bits), wanted));
+    same |= uint64_t(uint32_t(_mm_movemask_epi8(match))) << (16 * k);
+  }
+  return same;
+}
+#else
+inline void add_direct(uint8_t* map, uint64_t bits, int kind) {
+  for_each_bit(bits, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+}
+
+inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind) {
+  uint64_t same = 0;
+  for_each_bit(bits, [&](int t) {
+    map[t] = uint8_t(map[t] - ONE_ATTACKER);
+    if ((map[t] & ATTACK_KIND_MASK) == kind) same |= uint64_t(1) << t;
+  });
+  return same;
+}
+#endif
 
 // The squares that the piece on square bit q attacks: `direct` those it attacks directly, and for
 // a slider `beyond` those it attacks through a battery piece.
@@ -299,7 +381,7 @@ void add_attacks(Board& board, int square) {
   uint64_t direct, beyond;
   attacked_squares(board, occupied, q, piece, side, direct, beyond);
   uint8_t* map = board.attack_map[side];
-  for_each_bit(direct, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+  add_direct(map, direct, kind);
   for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] + ONE_ATTACKER); });
 
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
@@ -327,7 +409,6 @@ void remove_attacks(Board& board, int square) {
   const int side = side_of(piece);
   const int q = bit_of(square);
   const bool queen = (piece & QUEEN_MASK) != 0;
-  const bool pawn = (piece & PAWN_MASK) != 0;
   const int kind = kind_of(piece);
   const bool rays = may_have_rays_through(board, q);
   // The square counts as empty while the maps are brought up to date.
@@ -341,11 +422,7 @@ void remove_attacks(Board& board, int square) {
   attacked_squares(board, occupied, q, piece, side, direct, beyond);
   uint8_t* map = board.attack_map[side];
   for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] - ONE_ATTACKER); });
-  for_each_bit(direct, [&](int t) {
-    const uint8_t entry = uint8_t(map[t] - ONE_ATTACKER);
-    map[t] =
-        pawn || (entry & ATTACK_KIND_MASK) == kind ? refreshed_entry(board, t, side, entry) : entry;
-  });
+  for_each_bit(remove_direct(map, direct, kind), [&](int t) { refresh_wimpiest(board, t, side); });
 
   // 2. Extend the rays that now run through q (the same sliders as add_attacks cuts).
   if (rays)
@@ -380,21 +457,14 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
   uint64_t direct, beyond;
   attacked_squares(board, occupied, q, old_piece, old_side, direct, beyond);
   uint8_t* old_map = board.attack_map[old_side];
-  const int old_kind = kind_of(old_piece);
-  const bool pawn = (old_piece & PAWN_MASK) != 0;
   for_each_bit(beyond, [&](int t) { old_map[t] = uint8_t(old_map[t] - ONE_ATTACKER); });
-  for_each_bit(direct, [&](int t) {
-    const uint8_t entry = uint8_t(old_map[t] - ONE_ATTACKER);
-    old_map[t] = pawn || (entry & ATTACK_KIND_MASK) == old_kind
-                     ? refreshed_entry(board, t, old_side, entry)
-                     : entry;
-  });
+  for_each_bit(remove_direct(old_map, direct, kind_of(old_piece)),
+               [&](int t) { refresh_wimpiest(board, t, old_side); });
 
   // 2. Add the new piece's attacks.
   attacked_squares(board, occupied, q, piece, side, direct, beyond);
   uint8_t* map = board.attack_map[side];
-  const int kind = kind_of(piece);
-  for_each_bit(direct, [&](int t) { map[t] = with_least(uint8_t(map[t] + ONE_ATTACKER), kind); });
+  add_direct(map, direct, kind_of(piece));
   for_each_bit(beyond, [&](int t) { map[t] = uint8_t(map[t] + ONE_ATTACKER); });
 
   // 3. The sliders that see the square still attack it, and nothing beyond it directly; only a
