@@ -178,6 +178,31 @@ void pawn_moves(Generation& g, int16_t p) {
   }
 }
 
+// In a tactical run, a set holding every square from which a pawn of the side may have a move
+// to keep: a capture, a promotion, an en passant capture, or with `checks` a step that checks.
+// It may hold more (a pawn elsewhere gets the full look); a pawn outside it has no such move.
+uint64_t tactical_pawn_squares(const Board& board, int side, bool checks) {
+  // A white pawn on bit b takes on b + 9 and b - 7 (a file is 8 bits, a rank 1), a black one on
+  // b - 9 and b + 7.  Bits that run over the end of a file only add squares.
+  const uint64_t enemy = board.side_pieces[1 - side];
+  constexpr uint64_t SEVENTH = 0x4040404040404040u, SECOND = 0x0202020202020202u;
+  constexpr uint64_t FIFTH = 0x1010101010101010u, FOURTH = 0x0808080808080808u;
+  uint64_t flags;
+  std::memcpy(&flags, &board.en_passant[1 - side][1], sizeof flags);
+  uint64_t squares;
+  if (side == WHITE)
+    squares = (enemy >> 9) | (enemy << 7) | SEVENTH | (flags != 0 ? FIFTH : 0);
+  else
+    squares = (enemy << 9) | (enemy >> 7) | SECOND | (flags != 0 ? FOURTH : 0);
+  if (checks) {
+    // The squares one and two steps behind those from which a pawn attacks the king.
+    const uint64_t attacking = occupancy_tables.pawn[1 - side][bit_of(board.king_square[1 - side])];
+    squares |=
+        side == WHITE ? (attacking >> 1) | (attacking >> 2) : (attacking << 1) | (attacking << 2);
+  }
+  return squares;
+}
+
 // A knight that is not pinned, the king not in check: every step to an empty square or onto an
 // opponent's piece is legal (in a tactical run a capture, or with checks a step that checks).
 // Each is written and counted only when wanted, without a branch.
@@ -336,6 +361,9 @@ void generate(const Board& board, Move_array& list, Run run, bool checks) {
     g.diagonal_checks = diagonal_reach(occupied, their_king);
     g.straight_checks = straight_reach(occupied, their_king);
   }
+  // Most pawns have no tactical move at all.
+  const uint64_t pawn_squares =
+      tactical ? tactical_pawn_squares(board, side, checks) : ~uint64_t(0);
   for (const int16_t* at = board.piece_locations[side]; *at != 0; ++at) {
     const int16_t from = *at;
     const int16_t piece = board.squares[from];
@@ -356,9 +384,9 @@ void generate(const Board& board, Move_array& list, Run run, bool checks) {
       }
     } else if (free_run && from == king) {
       free_king_moves(g, from);
-    } else if (piece & PAWN_MASK)
-      pawn_moves(g, from);
-    else if (piece & KNIGHT_MASK)
+    } else if (piece & PAWN_MASK) {
+      if (pawn_squares & square_bit(from)) pawn_moves(g, from);
+    } else if (piece & KNIGHT_MASK)
       step_moves(g, from, knight_offsets);
     else if (piece & BISHOP_MASK)
       slide_moves(g, from, diagonal_offsets);
