@@ -96,29 +96,22 @@ int least_attacker(const Board& b, int t, int side, int floor) {
   }
   if (floor <= KNIGHT_KIND && (occupancy_tables.knight[t] & b.knight_pieces & own))
     return KNIGHT_KIND;
-  // The nearest piece on each line is a direct attacker when it is one of the side's sliders for
-  // that kind of line.
-  // The side's sliders on lines through t are few: each is direct when it is the nearest piece
-  // in its direction.
+  // The side's sliders among the squares that a slider on t would reach are its direct ones.
   const uint64_t occupied = occupied_set(b);
-  bool queen = false;
-  for (uint64_t on_line = occupancy_tables.lines[DIAGONAL][t] & b.diagonal_pieces & own;
-       on_line != 0; on_line &= on_line - 1) {
-    const uint64_t x = on_line & (0 - on_line);
-    if (nearest_in_line(occupied, t, occupancy_tables.direction_to[t][__builtin_ctzll(x)]) != x)
-      continue;
-    if (!(x & b.straight_pieces)) return BISHOP_KIND;
-    queen = true;
+  const uint64_t diagonal = occupancy_tables.lines[DIAGONAL][t] & b.diagonal_pieces & own;
+  const uint64_t straight = occupancy_tables.lines[STRAIGHT][t] & b.straight_pieces & own;
+  uint64_t queens = 0;
+  if (diagonal != 0) {
+    const uint64_t direct = diagonal_reach(occupied, t) & diagonal;
+    if (direct & ~b.straight_pieces) return BISHOP_KIND;
+    queens = direct;
   }
-  for (uint64_t on_line = occupancy_tables.lines[STRAIGHT][t] & b.straight_pieces & own;
-       on_line != 0; on_line &= on_line - 1) {
-    const uint64_t x = on_line & (0 - on_line);
-    if (nearest_in_line(occupied, t, occupancy_tables.direction_to[t][__builtin_ctzll(x)]) != x)
-      continue;
-    if (!(x & b.diagonal_pieces)) return ROOK_KIND;
-    queen = true;
+  if (straight != 0) {
+    const uint64_t direct = straight_reach(occupied, t) & straight;
+    if (direct & ~b.diagonal_pieces) return ROOK_KIND;
+    queens |= direct;
   }
-  if (queen) return QUEEN_KIND;
+  if (queens != 0) return QUEEN_KIND;
   // The king: among the side's pieces next to t that are neither knights nor sliders.
   const int16_t king = attacker_codes[side][KING_KIND];
   uint64_t near =
