@@ -146,8 +146,8 @@ inline uint8_t with_least(uint8_t entry, int kind) {
 // and the cheapest lowered to `kind` where that is cheaper.
 inline void add_direct(uint8_t* map, uint64_t bits, int kind);
 // A piece of `kind` no longer attacks the squares of `bits` directly: one attacker fewer in each
-// entry.  Returns those of the squares whose cheapest attacker is still of `kind`, which must be
-// found again.
+// entry, and no cheapest attacker where none is left.  Returns those of the squares still attacked
+// whose cheapest attacker is of `kind`, which must be found again.
 inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind);
 
 #if defined(__SSE2__)
@@ -199,8 +199,11 @@ inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind) {
     __m128i* cell = reinterpret_cast<__m128i*>(map + 16 * k);
     const __m128i m = masks.part[k];
     const __m128i entry = _mm_sub_epi8(_mm_loadu_si128(cell), _mm_and_si128(m, one));
-    _mm_storeu_si128(cell, entry);
-    const __m128i match = _mm_and_si128(m, _mm_cmpeq_epi8(_mm_and_si128(entry, kind_bits), wanted));
+    // An entry below ONE_ATTACKER counts none: its kind becomes NO_KIND (all three bits).
+    const __m128i none = _mm_cmpeq_epi8(_mm_andnot_si128(kind_bits, entry), _mm_setzero_si128());
+    _mm_storeu_si128(cell, _mm_or_si128(entry, _mm_and_si128(none, kind_bits)));
+    const __m128i match = _mm_andnot_si128(
+        none, _mm_and_si128(m, _mm_cmpeq_epi8(_mm_and_si128(entry, kind_bits), wanted)));
     same |= uint64_t(uint32_t(_mm_movemask_epi8(match))) << (16 * k);
   }
   return same;
@@ -214,7 +217,10 @@ inline uint64_t remove_direct(uint8_t* map, uint64_t bits, int kind) {
   uint64_t same = 0;
   for_each_bit(bits, [&](int t) {
     map[t] = uint8_t(map[t] - ONE_ATTACKER);
-    if ((map[t] & ATTACK_KIND_MASK) == kind) same |= uint64_t(1) << t;
+    if (map[t] < ONE_ATTACKER)
+      map[t] = NO_KIND;
+    else if ((map[t] & ATTACK_KIND_MASK) == kind)
+      same |= uint64_t(1) << t;
   });
   return same;
 }
