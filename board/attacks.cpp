@@ -387,19 +387,19 @@ void add_attacks(Board& board, int square) {
   // counts stay, but the slider next to it stops being a direct attacker where it was the
   // cheapest.
   if (!may_have_rays_through(board, q)) return;
-  for_each_ray_through(board, occupied, q, piece, side,
-                       [&](uint64_t near, uint64_t far, int x_kind, int x_side, int chain) {
-                         uint8_t* x_map = board.attack_map[x_side];
-                         if (!(queen && x_side == side)) {
-                           const uint8_t less = uint8_t(chain * ONE_ATTACKER);
-                           for_each_bit(near | far,
-                                        [&](int t) { x_map[t] = uint8_t(x_map[t] - less); });
-                         }
-                         for_each_bit(near, [&](int t) {
-                           if ((x_map[t] & ATTACK_KIND_MASK) == x_kind)
-                             refresh_wimpiest(board, t, x_side);
-                         });
-                       });
+  for_each_ray_through(
+      board, occupied, q, piece, side,
+      [&](uint64_t near, uint64_t far, int x_kind, int x_side, int chain) {
+        uint8_t* x_map = board.attack_map[x_side];
+        const uint8_t less = queen && x_side == side ? 0 : uint8_t(chain * ONE_ATTACKER);
+        // One pass over the direct squares: the count, then the cheapest.
+        for_each_bit(near, [&](int t) {
+          const uint8_t entry = uint8_t(x_map[t] - less);
+          x_map[t] = (entry & ATTACK_KIND_MASK) == x_kind ? refreshed_entry(board, t, x_side, entry)
+                                                          : entry;
+        });
+        for_each_bit(far, [&](int t) { x_map[t] = uint8_t(x_map[t] - less); });
+      });
 }
 
 void remove_attacks(Board& board, int square) {
