@@ -285,6 +285,20 @@ void free_slider_tactics(Generation& g, int16_t from, int first_line, uint64_t c
   }
 }
 
+// The same without checks: the captures only, on each line the one of its first piece when that
+// is the opponent's.  `reach` holds the squares the slider reaches along the four lines.
+void free_slider_captures(Generation& g, int16_t from, int first_line, uint64_t reach) {
+  const uint64_t captures = reach & g.board.side_pieces[1 - g.side];
+  const int bit = bit_of(from);
+  for (int i = first_line; i < first_line + 4; ++i) {
+    // The capture on the line, or bit 63 for none (written, never counted).
+    const uint64_t capture = captures & occupancy_tables.ray[bit][i];
+    Scored_move& move = g.list.moves[g.list.count];
+    move = {from, int16_t(square_of(__builtin_ctzll(capture | (uint64_t(1) << 63)))), 0};
+    g.list.count += int(capture != 0);
+  }
+}
+
 void slide_moves(Generation& g, int16_t from, const int* offsets) {
   for (int i = 0; i < 4; ++i) {
     const int d = offsets[i];
@@ -373,6 +387,13 @@ void generate(const Board& board, Move_array& list, Run run, bool checks) {
       } else if (!tactical) {
         if (piece & (BISHOP_MASK | QUEEN_MASK)) free_slider_moves(g, from, 0);
         if (piece & (ROOK_MASK | QUEEN_MASK)) free_slider_moves(g, from, 4);
+      } else if (!checks) {
+        const uint64_t occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
+        const int bit = bit_of(from);
+        if (piece & (BISHOP_MASK | QUEEN_MASK))
+          free_slider_captures(g, from, 0, diagonal_reach(occupied, bit));
+        if (piece & (ROOK_MASK | QUEEN_MASK))
+          free_slider_captures(g, from, 4, straight_reach(occupied, bit));
       } else {
         // A queen checks from either kind of line, whichever line it moves along.
         const uint64_t checking = !checks                 ? 0
