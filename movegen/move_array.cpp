@@ -263,8 +263,8 @@ void free_slider_moves(Generation& g, int16_t from, int first_line) {
   }
 }
 
-// The same in a tactical run: on each line the squares before its first piece from which the
-// slider would check (with checks), nearest first, then the capture of that piece when it is the
+// The same in a tactical run with checks: on each line the squares before its first piece from
+// which the slider would check, nearest first, then the capture of that piece when it is the
 // opponent's.  `checking` holds where this slider checks from.
 void free_slider_tactics(Generation& g, int16_t from, int first_line, uint64_t checking) {
   const uint64_t occupied = g.board.side_pieces[WHITE] | g.board.side_pieces[BLACK];
@@ -396,8 +396,7 @@ void generate(const Board& board, Move_array& list, Run run, bool checks) {
           free_slider_captures(g, from, 4, straight_reach(occupied, bit));
       } else {
         // A queen checks from either kind of line, whichever line it moves along.
-        const uint64_t checking = !checks                 ? 0
-                                  : (piece & QUEEN_MASK)  ? g.diagonal_checks | g.straight_checks
+        const uint64_t checking = (piece & QUEEN_MASK)    ? g.diagonal_checks | g.straight_checks
                                   : (piece & BISHOP_MASK) ? g.diagonal_checks
                                                           : g.straight_checks;
         if (piece & (BISHOP_MASK | QUEEN_MASK)) free_slider_tactics(g, from, 0, checking);
