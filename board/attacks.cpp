@@ -373,6 +373,8 @@ void add_attacks(Board& board, int square) {
   const int q = bit_of(square);
   const bool queen = (piece & QUEEN_MASK) != 0;
   const int kind = kind_of(piece);
+  // The entries of q itself do not change below: a piece never attacks its own square.
+  const bool rays = may_have_rays_through(board, q);
   set_piece_bit(board, q, piece, side, true);
   const uint64_t occupied = occupied_set(board);
 
@@ -386,7 +388,7 @@ void add_attacks(Board& board, int square) {
   // 2. Cut the rays that ran through q.  A queen blocks none of its own side's sliders, so their
   // counts stay, but the slider next to it stops being a direct attacker where it was the
   // cheapest.
-  if (!may_have_rays_through(board, q)) return;
+  if (!rays) return;
   for_each_ray_through(
       board, occupied, q, piece, side,
       [&](uint64_t near, uint64_t far, int x_kind, int x_side, int chain) {
@@ -447,6 +449,7 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
   const int side = side_of(piece);
   const int old_side = side_of(old_piece);
   const int q = bit_of(square);
+  const bool rays = may_have_rays_through(board, q);  // the entries of q stay as they are
   set_piece_bit(board, q, old_piece, old_side, false);
   set_piece_bit(board, q, piece, side, true);
   const uint64_t occupied = occupied_set(board);
@@ -469,7 +472,7 @@ void replace_attacks(Board& board, int square, int16_t old_piece) {
   // 3. The sliders that see the square still attack it, and nothing beyond it directly; only a
   // ray through a battery piece changes: it went on through the old piece when that was one of
   // the slider's own battery, and goes on through the new one when that is.
-  if (!may_have_rays_through(board, q)) return;
+  if (!rays) return;
   const uint64_t seeing = (occupancy_tables.lines[DIAGONAL][q] & board.diagonal_pieces) |
                           (occupancy_tables.lines[STRAIGHT][q] & board.straight_pieces);
   for (uint64_t on_line = seeing; on_line != 0; on_line &= on_line - 1) {
