@@ -120,27 +120,48 @@ constexpr Square_indexes make_square_indexes() {
 constexpr Square_indexes square_indexes = make_square_indexes();
 inline int square_index(int side, int bit) { return square_indexes.of[side][bit]; }
 
-// ---- The attack maps as sets: the squares a side attacks.  An entry of no attacker holds the
-// count 0 and the kind NO_KIND, and only such an entry.
+// ---- The attack maps as sets: the squares a side attacks, those whose cheapest attacker is a
+// knight or bishop or a rook, and those it attacks twice or more.  An entry of no attacker holds
+// the count 0 and the kind NO_KIND, and only such an entry.
 struct Map_sets {
   uint64_t attacked;
+  uint64_t by_minor;  // the cheapest attacker a knight or a bishop
+  uint64_t by_rook;   // the cheapest attacker a rook
+  uint64_t twice;     // two attackers or more
 };
 
 Map_sets map_sets(const uint8_t* map) {
+  Map_sets s{0, 0, 0, 0};
 #if defined(__SSE2__)
   const __m128i none = _mm_set1_epi8(char(NO_KIND));
-  uint64_t attacked = 0;
+  const __m128i kind_mask = _mm_set1_epi8(char(ATTACK_KIND_MASK));
+  const __m128i knight = _mm_set1_epi8(1), bishop = _mm_set1_epi8(2), rook = _mm_set1_epi8(3);
+  const __m128i once = _mm_set1_epi8(char((2 << ATTACK_COUNT_SHIFT) - 1));
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * k));
+    const __m128i kind = _mm_and_si128(v, kind_mask);
     const unsigned empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)));
-    attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
+    const unsigned minor = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(kind, knight), _mm_cmpeq_epi8(kind, bishop))));
+    const unsigned by_rook = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, rook)));
+    // At most one attacker: the entry is below 2 << ATTACK_COUNT_SHIFT (unsigned bytes).
+    const unsigned at_most_once =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, once), v)));
+    s.attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
+    s.by_minor |= uint64_t(minor) << (16 * k);
+    s.by_rook |= uint64_t(by_rook) << (16 * k);
+    s.twice |= uint64_t(~at_most_once & 0xFFFFu) << (16 * k);
   }
-  return {attacked};
 #else
-  uint64_t attacked = 0;
-  for (int b = 0; b < 64; ++b) attacked |= uint64_t(map[b] != NO_KIND) << b;
-  return {attacked};
+  for (int b = 0; b < 64; ++b) {
+    const unsigned kind = map[b] & ATTACK_KIND_MASK;
+    s.attacked |= uint64_t(map[b] != NO_KIND) << b;
+    s.by_minor |= uint64_t(kind - 1 < 2) << b;
+    s.by_rook |= uint64_t(kind == 3) << b;
+    s.twice |= uint64_t(map[b] >= (2 << ATTACK_COUNT_SHIFT)) << b;
+  }
 #endif
+  return s;
 }
 
 // ---- The pieces of the position as sets, per side.
@@ -398,8 +419,7 @@ void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
 // 5b. The king of `us`: its square, and the other side's attack on its zone, counted twice: as
 // terms of their own, and as the units of the king danger, whose square is the value.
 template <int us, bool Traced, bool Popcnt>
-void king_terms(const Board& board, const Position_sets& p, const King_attack& attack,
-                Sums<Traced>& sums) {
+void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const int king = p.king[us];
   ADD(sums, us, king_square, square_index(us, king), 1);
@@ -417,10 +437,8 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
     }
   // Zone squares the attack reaches that this side guards once at most (the king alone, or one
   // piece where the king itself stands).
-  int weak = 0;
-  for (uint64_t left = attack.zone & p.map[them].attacked; left; left &= left - 1)
-    weak += board.attack_map[us][__builtin_ctzll(left)] < (2 << ATTACK_COUNT_SHIFT);
-  if (weak) unit(DANGER_WEAK, weak);
+  const uint64_t weak = attack.zone & p.map[them].attacked & ~p.map[us].twice;
+  if (weak) unit(DANGER_WEAK, count_of<Popcnt>(weak));
   const unsigned open = ~files_of(p.pawns[us]) & (0x7u << file0_of(king) >> 1) & 0xFFu;
   if (open) unit(DANGER_OPEN, count_of<Popcnt>(open));
 
@@ -451,7 +469,7 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
 // a pawn's safe step would attack, and those left hanging.  The kinds are 0 pawn .. 4 queen.
 // Counted as sets, kind by kind, so that no step depends on what one square holds.
 template <int us, bool Traced, bool Popcnt>
-void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums) {
+void threat_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const uint64_t victims[5] = {p.pawns[them], p.knights[them], p.bishops[them], p.rooks[them],
                                p.queens[them]};
@@ -468,15 +486,8 @@ void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums
   if (hit) ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
   if (targets == 0) return;
-  // The targets whose cheapest attacker is a knight or bishop (kinds 1 and 2: a pawn's 0 wraps
-  // round below), or a rook.
-  uint64_t by_minor = 0, by_rook = 0;
-  for (uint64_t left = targets; left; left &= left - 1) {
-    const int bit = __builtin_ctzll(left);
-    const unsigned attacker = board.attack_map[us][bit] & ATTACK_KIND_MASK;
-    by_minor |= uint64_t(attacker - 1 < 2) << bit;
-    by_rook |= uint64_t(attacker == 3) << bit;
-  }
+  // The targets whose cheapest attacker is a knight or bishop, or a rook.
+  const uint64_t by_minor = targets & p.map[us].by_minor, by_rook = targets & p.map[us].by_rook;
   const uint64_t undefended = ~p.map[them].attacked;
   for (int kind = 0; kind < 5; ++kind) {
     const uint64_t open = kind >= 3 ? ~uint64_t(0) : undefended;
@@ -718,10 +729,10 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   // 5. The passed pawns among the pieces, the threats and the kings.
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
-  threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
-  threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
-  king_terms<WHITE, Traced, Popcnt>(board, p, attack[BLACK], sums);
-  king_terms<BLACK, Traced, Popcnt>(board, p, attack[WHITE], sums);
+  threat_terms<WHITE, Traced, Popcnt>(p, sums);
+  threat_terms<BLACK, Traced, Popcnt>(p, sums);
+  king_terms<WHITE, Traced, Popcnt>(p, attack[BLACK], sums);
+  king_terms<BLACK, Traced, Popcnt>(p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
 
   // 7. The blend: the endgame half scaled for the side it favours, both halves weighed by the
