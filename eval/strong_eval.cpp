@@ -264,12 +264,12 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   const uint64_t all_pawns = p.pawns[WHITE] | p.pawns[BLACK];
   auto reached = [&](int kind, uint64_t reach) {
     attack.reach[kind] |= reach;
+    // Without a branch: whether a piece reaches the zone is hard to foresee.
     const uint64_t hits = reach & zone;
-    if (hits != 0) {
-      ++attack.attackers;
-      ++attack.by_kind[kind];
-      attack.zone_hits[kind] += count_of<Popcnt>(hits);
-    }
+    const int reaches = hits != 0;
+    attack.attackers += reaches;
+    attack.by_kind[kind] += reaches;
+    attack.zone_hits[kind] += count_of<Popcnt>(hits);
   };
   // Knights and bishops: outposts and a pawn in front.
   auto minor = [&](int bit, int kind) {
@@ -430,11 +430,11 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   };
   unit(DANGER_ALWAYS, 1);
   if (p.queens[them] == 0) unit(DANGER_NO_QUEEN, 1);
-  for (int kind = 0; kind < 4; ++kind)
-    if (attack.by_kind[kind]) {
-      unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
-      unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
-    }
+  // A kind that does not reach the zone counts 0 of both (added all the same: no branch).
+  for (int kind = 0; kind < 4; ++kind) {
+    unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
+    unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
+  }
   // Zone squares the attack reaches that this side guards once at most (the king alone, or one
   // piece where the king itself stands).
   const uint64_t weak = attack.zone & p.map[them].attacked & ~p.map[us].twice;
@@ -445,8 +445,8 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
     for (int kind = 0; kind < 4; ++kind) {
-      if (attack.by_kind[kind]) ADD(sums, them, king_attackers, kind, attack.by_kind[kind]);
-      if (attack.zone_hits[kind]) ADD(sums, them, king_zone_attacks, kind, attack.zone_hits[kind]);
+      ADD(sums, them, king_attackers, kind, attack.by_kind[kind]);
+      ADD(sums, them, king_zone_attacks, kind, attack.zone_hits[kind]);
     }
   }
   // Safe checks: squares from which a piece of the other side would give check, which it
@@ -458,8 +458,7 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
                               diagonal | straight};
   for (int kind = 0; kind < 4; ++kind) {
     const uint64_t squares = attack.reach[kind] & checks[kind] & safe;
-    if (squares == 0) continue;
-    ADD(sums, them, safe_check, kind, 1);
+    ADD(sums, them, safe_check, kind, squares != 0);
     unit(DANGER_CHECKS + kind, count_of<Popcnt>(squares));
   }
   sums.score[them] += S(danger_value(mg_of(units)), danger_value(eg_of(units)));
