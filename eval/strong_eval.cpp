@@ -240,6 +240,8 @@ struct Sums {
   }
 };
 
+// A feature that may be missing is mostly added with n 0 or 1 rather than behind a branch: which
+// features a position has is hard to foresee, and an addition of nothing costs little.
 #define ADD(sums, side, term, k, n) \
   (sums).add((side), KESTRAN_WEIGHT_INDEX(term, (k)), weights.term[(k)], (n))
 
@@ -274,11 +276,11 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   // Knights and bishops: outposts and a pawn in front.
   auto minor = [&](int bit, int kind) {
     const uint64_t square = uint64_t(1) << bit;
-    const int rank = relative_rank0(us, bit);
-    if (rank >= 3 && rank <= 5 && (p.pawn_attacks[us] & square) &&
-        (spans.attack[us][bit] & p.pawns[them]) == 0)
-      ADD(sums, us, outpost, kind, 1);
-    if (forward(us, square) & all_pawns) ADD(sums, us, minor_behind_pawn, 0, 1);
+    const unsigned rank = unsigned(relative_rank0(us, bit));
+    ADD(sums, us, outpost, kind,
+        int(rank - 3 <= 2) & int((p.pawn_attacks[us] & square) != 0) &
+            int((spans.attack[us][bit] & p.pawns[them]) == 0));
+    ADD(sums, us, minor_behind_pawn, 0, (forward(us, square) & all_pawns) != 0);
   };
   for (uint64_t left = p.knights[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
@@ -296,10 +298,10 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
     reached(1, reach);
     minor(bit, 1);
     const uint64_t colour = (DARK >> bit) & 1 ? DARK : ~DARK;
-    if (p.pawns[us] & colour)
-      ADD(sums, us, bishop_pawns, 0, count_of<Popcnt>(p.pawns[us] & colour));
+    ADD(sums, us, bishop_pawns, 0, count_of<Popcnt>(p.pawns[us] & colour));
   }
-  if ((p.bishops[us] & DARK) && (p.bishops[us] & ~DARK)) ADD(sums, us, bishop_pair, 0, 1);
+  ADD(sums, us, bishop_pair, 0,
+      int((p.bishops[us] & DARK) != 0) & int((p.bishops[us] & ~DARK) != 0));
   for (uint64_t left = p.rooks[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = straight_reach(p.occupied, bit);
@@ -307,10 +309,11 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
     ADD(sums, us, rook_mobility, count_of<Popcnt>(reach & area), 1);
     reached(2, reach);
     const uint64_t file = file_set(file0_of(bit));
-    if ((file & p.pawns[us]) == 0) ADD(sums, us, rook_file, (file & p.pawns[them]) == 0, 1);
-    if (relative_rank0(us, bit) == 6 &&
-        ((p.pawns[them] & rank_set(us == WHITE ? 6 : 1)) || relative_rank0(us, p.king[them]) == 7))
-      ADD(sums, us, rook_seventh, 0, 1);
+    ADD(sums, us, rook_file, (file & p.pawns[them]) == 0, (file & p.pawns[us]) == 0);
+    ADD(sums, us, rook_seventh, 0,
+        int(relative_rank0(us, bit) == 6) &
+            int((p.pawns[them] & rank_set(us == WHITE ? 6 : 1)) != 0 ||
+                relative_rank0(us, p.king[them]) == 7));
   }
   for (uint64_t left = p.queens[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
@@ -429,7 +432,7 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
     sums.count(them, KESTRAN_WEIGHT_INDEX(king_danger, feature), n);
   };
   unit(DANGER_ALWAYS, 1);
-  if (p.queens[them] == 0) unit(DANGER_NO_QUEEN, 1);
+  unit(DANGER_NO_QUEEN, p.queens[them] == 0);
   // A kind that does not reach the zone counts 0 of both (added all the same: no branch).
   for (int kind = 0; kind < 4; ++kind) {
     unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
@@ -438,9 +441,9 @@ void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>&
   // Zone squares the attack reaches that this side guards once at most (the king alone, or one
   // piece where the king itself stands).
   const uint64_t weak = attack.zone & p.map[them].attacked & ~p.map[us].twice;
-  if (weak) unit(DANGER_WEAK, count_of<Popcnt>(weak));
+  unit(DANGER_WEAK, count_of<Popcnt>(weak));
   const unsigned open = ~files_of(p.pawns[us]) & (0x7u << file0_of(king) >> 1) & 0xFFu;
-  if (open) unit(DANGER_OPEN, count_of<Popcnt>(open));
+  unit(DANGER_OPEN, count_of<Popcnt>(open));
 
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
@@ -482,7 +485,7 @@ void threat_terms(const Position_sets& p, Sums<Traced>& sums) {
   push &= ~p.pawn_attacks[them] & (p.map[us].attacked | ~p.map[them].attacked);
   const uint64_t hit =
       pawn_attacks(us, push) & p.own[them] & ~p.pawns[them] & ~(uint64_t(1) << p.king[them]);
-  if (hit) ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
+  ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
   if (targets == 0) return;
   // The targets whose cheapest attacker is a knight or bishop, or a rook.
