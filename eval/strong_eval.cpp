@@ -576,9 +576,22 @@ bool can_mate(const Position_sets& p, const Material& m, int strong) {
   return m.count[strong][1] >= 3;
 }
 
+// Bishops of opposite colours: the scale they leave, NORMAL_SCALE without them.
+inline int bishops_scale(const Position_sets& p, const Material& m) {
+  if (m.count[WHITE][2] == 1 && m.count[BLACK][2] == 1 &&
+      ((p.bishops[WHITE] & DARK) != 0) != ((p.bishops[BLACK] & DARK) != 0)) {
+    if (m.non_pawn[WHITE] == 3 && m.non_pawn[BLACK] == 3) return 48;
+    return 96;
+  }
+  return NORMAL_SCALE;
+}
+
 // The scale of the endgame half for the side ahead (`strong`): NORMAL_SCALE, or less in endings
 // that are hard or impossible to win.
-int ending_scale(const Position_sets& p, const Material& m, int strong) {
+inline int ending_scale(const Position_sets& p, const Material& m, int strong) {
+  // With pawns on both sides only the bishops can lower it, whichever side is ahead: the common
+  // case, settled without waiting for that side.
+  if (m.count[WHITE][0] != 0 && m.count[BLACK][0] != 0) return bishops_scale(p, m);
   const int weak = 1 - strong;
   // No pawns: a minor piece up or less wins nothing, and two knights against a bare king neither.
   if (m.count[strong][0] == 0) {
@@ -602,13 +615,7 @@ int ending_scale(const Position_sets& p, const Material& m, int strong) {
         (((p.bishops[strong] & DARK) != 0) != ((DARK >> queening) & 1)))
       return 0;
   }
-  // Bishops of opposite colours.
-  if (m.count[WHITE][2] == 1 && m.count[BLACK][2] == 1 &&
-      ((p.bishops[WHITE] & DARK) != 0) != ((p.bishops[BLACK] & DARK) != 0)) {
-    if (m.non_pawn[WHITE] == 3 && m.non_pawn[BLACK] == 3) return 48;
-    return 96;
-  }
-  return NORMAL_SCALE;
+  return bishops_scale(p, m);
 }
 
 // The king and pawn against king ending, from `strong`'s view: a win by the solved table, else a
