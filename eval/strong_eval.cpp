@@ -62,6 +62,7 @@ struct Span_tables {
   uint64_t next_files[8];     // the files beside a file
   uint64_t ranks_from[2][8];  // a rank (0..7) and the ranks ahead of it
   uint8_t distance[64][64];
+  uint64_t ring[64][8];  // [square][d]: the squares at distance d from it (ring[][0] empty)
 };
 
 constexpr Span_tables make_span_tables() {
@@ -88,6 +89,7 @@ constexpr Span_tables make_span_tables() {
       const int df = f > file0_of(to) ? f - file0_of(to) : file0_of(to) - f;
       const int dr = r > rank0_of(to) ? r - rank0_of(to) : rank0_of(to) - r;
       t.distance[bit][to] = uint8_t(df > dr ? df : dr);
+      if (to != bit) t.ring[bit][t.distance[bit][to]] |= uint64_t(1) << to;
     }
   }
   return t;
@@ -411,11 +413,10 @@ void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
   for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
     if ((file_set(file) & p.pawns[us]) == 0)
       ADD(sums, us, king_open_file, (file_set(file) & p.pawns[them]) == 0, 1);
+  // The nearest pawn found ring by ring outward from the king, mostly one or two steps away.
   int nearest = 0;
-  for (uint64_t left = p.pawns[us]; left && nearest != 1; left &= left - 1) {
-    const int d = spans.distance[king][__builtin_ctzll(left)];
-    if (nearest == 0 || d < nearest) nearest = d;
-  }
+  if (p.pawns[us])
+    for (nearest = 1; (spans.ring[king][nearest] & p.pawns[us]) == 0;) ++nearest;
   ADD(sums, us, king_pawn_distance, nearest, 1);
 }
 
