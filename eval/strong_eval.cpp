@@ -176,7 +176,8 @@ struct Position_sets {
   Map_sets map[2];
 };
 
-Position_sets position_sets(const Board& board) {
+// Always inlined: the evaluation then reads the sets where they are made.
+[[gnu::always_inline]] inline Position_sets position_sets(const Board& board) {
   Position_sets p;
   p.occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
   const uint64_t pieces = board.knight_pieces | board.diagonal_pieces | board.straight_pieces;
