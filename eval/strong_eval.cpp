@@ -62,6 +62,7 @@ struct Span_tables {
   uint64_t next_files[8];     // the files beside a file
   uint64_t ranks_from[2][8];  // a rank (0..7) and the ranks ahead of it
   uint8_t distance[64][64];
+  uint64_t ring[64][8];  // [square][d]: the squares at distance d from it (ring[][0] empty)
 };
 
 constexpr Span_tables make_span_tables() {
@@ -88,6 +89,7 @@ constexpr Span_tables make_span_tables() {
       const int df = f > file0_of(to) ? f - file0_of(to) : file0_of(to) - f;
       const int dr = r > rank0_of(to) ? r - rank0_of(to) : rank0_of(to) - r;
       t.distance[bit][to] = uint8_t(df > dr ? df : dr);
+      if (to != bit) t.ring[bit][t.distance[bit][to]] |= uint64_t(1) << to;
     }
   }
   return t;
@@ -120,27 +122,48 @@ constexpr Square_indexes make_square_indexes() {
 constexpr Square_indexes square_indexes = make_square_indexes();
 inline int square_index(int side, int bit) { return square_indexes.of[side][bit]; }
 
-// ---- The attack maps as sets: the squares a side attacks.  An entry of no attacker holds the
-// count 0 and the kind NO_KIND, and only such an entry.
+// ---- The attack maps as sets: the squares a side attacks, those whose cheapest attacker is a
+// knight or bishop or a rook, and those it attacks twice or more.  An entry of no attacker holds
+// the count 0 and the kind NO_KIND, and only such an entry.
 struct Map_sets {
   uint64_t attacked;
+  uint64_t by_minor;  // the cheapest attacker a knight or a bishop
+  uint64_t by_rook;   // the cheapest attacker a rook
+  uint64_t twice;     // two attackers or more
 };
 
 Map_sets map_sets(const uint8_t* map) {
+  Map_sets s{0, 0, 0, 0};
 #if defined(__SSE2__)
   const __m128i none = _mm_set1_epi8(char(NO_KIND));
-  uint64_t attacked = 0;
+  const __m128i kind_mask = _mm_set1_epi8(char(ATTACK_KIND_MASK));
+  const __m128i knight = _mm_set1_epi8(1), bishop = _mm_set1_epi8(2), rook = _mm_set1_epi8(3);
+  const __m128i once = _mm_set1_epi8(char((2 << ATTACK_COUNT_SHIFT) - 1));
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + 16 * k));
+    const __m128i kind = _mm_and_si128(v, kind_mask);
     const unsigned empty = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)));
-    attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
+    const unsigned minor = unsigned(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(kind, knight), _mm_cmpeq_epi8(kind, bishop))));
+    const unsigned by_rook = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(kind, rook)));
+    // At most one attacker: the entry is below 2 << ATTACK_COUNT_SHIFT (unsigned bytes).
+    const unsigned at_most_once =
+        unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, once), v)));
+    s.attacked |= uint64_t(~empty & 0xFFFFu) << (16 * k);
+    s.by_minor |= uint64_t(minor) << (16 * k);
+    s.by_rook |= uint64_t(by_rook) << (16 * k);
+    s.twice |= uint64_t(~at_most_once & 0xFFFFu) << (16 * k);
   }
-  return {attacked};
 #else
-  uint64_t attacked = 0;
-  for (int b = 0; b < 64; ++b) attacked |= uint64_t(map[b] != NO_KIND) << b;
-  return {attacked};
+  for (int b = 0; b < 64; ++b) {
+    const unsigned kind = map[b] & ATTACK_KIND_MASK;
+    s.attacked |= uint64_t(map[b] != NO_KIND) << b;
+    s.by_minor |= uint64_t(kind - 1 < 2) << b;
+    s.by_rook |= uint64_t(kind == 3) << b;
+    s.twice |= uint64_t(map[b] >= (2 << ATTACK_COUNT_SHIFT)) << b;
+  }
 #endif
+  return s;
 }
 
 // ---- The pieces of the position as sets, per side.
@@ -153,7 +176,8 @@ struct Position_sets {
   Map_sets map[2];
 };
 
-Position_sets position_sets(const Board& board) {
+// Always inlined: the evaluation then reads the sets where they are made.
+[[gnu::always_inline]] inline Position_sets position_sets(const Board& board) {
   Position_sets p;
   p.occupied = board.side_pieces[WHITE] | board.side_pieces[BLACK];
   const uint64_t pieces = board.knight_pieces | board.diagonal_pieces | board.straight_pieces;
@@ -219,6 +243,8 @@ struct Sums {
   }
 };
 
+// A feature that may be missing is mostly added with n 0 or 1 rather than behind a branch: which
+// features a position has is hard to foresee, and an addition of nothing costs little.
 #define ADD(sums, side, term, k, n) \
   (sums).add((side), KESTRAN_WEIGHT_INDEX(term, (k)), weights.term[(k)], (n))
 
@@ -243,21 +269,21 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
   const uint64_t all_pawns = p.pawns[WHITE] | p.pawns[BLACK];
   auto reached = [&](int kind, uint64_t reach) {
     attack.reach[kind] |= reach;
+    // Without a branch: whether a piece reaches the zone is hard to foresee.
     const uint64_t hits = reach & zone;
-    if (hits != 0) {
-      ++attack.attackers;
-      ++attack.by_kind[kind];
-      attack.zone_hits[kind] += count_of<Popcnt>(hits);
-    }
+    const int reaches = hits != 0;
+    attack.attackers += reaches;
+    attack.by_kind[kind] += reaches;
+    attack.zone_hits[kind] += count_of<Popcnt>(hits);
   };
   // Knights and bishops: outposts and a pawn in front.
   auto minor = [&](int bit, int kind) {
     const uint64_t square = uint64_t(1) << bit;
-    const int rank = relative_rank0(us, bit);
-    if (rank >= 3 && rank <= 5 && (p.pawn_attacks[us] & square) &&
-        (spans.attack[us][bit] & p.pawns[them]) == 0)
-      ADD(sums, us, outpost, kind, 1);
-    if (forward(us, square) & all_pawns) ADD(sums, us, minor_behind_pawn, 0, 1);
+    const unsigned rank = unsigned(relative_rank0(us, bit));
+    ADD(sums, us, outpost, kind,
+        int(rank - 3 <= 2) & int((p.pawn_attacks[us] & square) != 0) &
+            int((spans.attack[us][bit] & p.pawns[them]) == 0));
+    ADD(sums, us, minor_behind_pawn, 0, (forward(us, square) & all_pawns) != 0);
   };
   for (uint64_t left = p.knights[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
@@ -275,10 +301,10 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
     reached(1, reach);
     minor(bit, 1);
     const uint64_t colour = (DARK >> bit) & 1 ? DARK : ~DARK;
-    if (p.pawns[us] & colour)
-      ADD(sums, us, bishop_pawns, 0, count_of<Popcnt>(p.pawns[us] & colour));
+    ADD(sums, us, bishop_pawns, 0, count_of<Popcnt>(p.pawns[us] & colour));
   }
-  if ((p.bishops[us] & DARK) && (p.bishops[us] & ~DARK)) ADD(sums, us, bishop_pair, 0, 1);
+  ADD(sums, us, bishop_pair, 0,
+      int((p.bishops[us] & DARK) != 0) & int((p.bishops[us] & ~DARK) != 0));
   for (uint64_t left = p.rooks[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
     const uint64_t reach = straight_reach(p.occupied, bit);
@@ -286,10 +312,11 @@ King_attack piece_terms(const Position_sets& p, Sums<Traced>& sums) {
     ADD(sums, us, rook_mobility, count_of<Popcnt>(reach & area), 1);
     reached(2, reach);
     const uint64_t file = file_set(file0_of(bit));
-    if ((file & p.pawns[us]) == 0) ADD(sums, us, rook_file, (file & p.pawns[them]) == 0, 1);
-    if (relative_rank0(us, bit) == 6 &&
-        ((p.pawns[them] & rank_set(us == WHITE ? 6 : 1)) || relative_rank0(us, p.king[them]) == 7))
-      ADD(sums, us, rook_seventh, 0, 1);
+    ADD(sums, us, rook_file, (file & p.pawns[them]) == 0, (file & p.pawns[us]) == 0);
+    ADD(sums, us, rook_seventh, 0,
+        int(relative_rank0(us, bit) == 6) &
+            int((p.pawns[them] & rank_set(us == WHITE ? 6 : 1)) != 0 ||
+                relative_rank0(us, p.king[them]) == 7));
   }
   for (uint64_t left = p.queens[us]; left; left &= left - 1) {
     const int bit = __builtin_ctzll(left);
@@ -387,19 +414,17 @@ void shelter_terms(const Position_sets& p, Sums<Traced>& sums) {
   for (int file = std::max(0, file0_of(king) - 1); file <= std::min(7, file0_of(king) + 1); ++file)
     if ((file_set(file) & p.pawns[us]) == 0)
       ADD(sums, us, king_open_file, (file_set(file) & p.pawns[them]) == 0, 1);
+  // The nearest pawn found ring by ring outward from the king, mostly one or two steps away.
   int nearest = 0;
-  for (uint64_t left = p.pawns[us]; left && nearest != 1; left &= left - 1) {
-    const int d = spans.distance[king][__builtin_ctzll(left)];
-    if (nearest == 0 || d < nearest) nearest = d;
-  }
+  if (p.pawns[us])
+    for (nearest = 1; (spans.ring[king][nearest] & p.pawns[us]) == 0;) ++nearest;
   ADD(sums, us, king_pawn_distance, nearest, 1);
 }
 
 // 5b. The king of `us`: its square, and the other side's attack on its zone, counted twice: as
 // terms of their own, and as the units of the king danger, whose square is the value.
 template <int us, bool Traced, bool Popcnt>
-void king_terms(const Board& board, const Position_sets& p, const King_attack& attack,
-                Sums<Traced>& sums) {
+void king_terms(const Position_sets& p, const King_attack& attack, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const int king = p.king[us];
   ADD(sums, us, king_square, square_index(us, king), 1);
@@ -409,26 +434,24 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
     sums.count(them, KESTRAN_WEIGHT_INDEX(king_danger, feature), n);
   };
   unit(DANGER_ALWAYS, 1);
-  if (p.queens[them] == 0) unit(DANGER_NO_QUEEN, 1);
-  for (int kind = 0; kind < 4; ++kind)
-    if (attack.by_kind[kind]) {
-      unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
-      unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
-    }
+  unit(DANGER_NO_QUEEN, p.queens[them] == 0);
+  // A kind that does not reach the zone counts 0 of both (added all the same: no branch).
+  for (int kind = 0; kind < 4; ++kind) {
+    unit(DANGER_ATTACKERS + kind, attack.by_kind[kind]);
+    unit(DANGER_ZONE + kind, attack.zone_hits[kind]);
+  }
   // Zone squares the attack reaches that this side guards once at most (the king alone, or one
   // piece where the king itself stands).
-  int weak = 0;
-  for (uint64_t left = attack.zone & p.map[them].attacked; left; left &= left - 1)
-    weak += board.attack_map[us][__builtin_ctzll(left)] < (2 << ATTACK_COUNT_SHIFT);
-  if (weak) unit(DANGER_WEAK, weak);
+  const uint64_t weak = attack.zone & p.map[them].attacked & ~p.map[us].twice;
+  unit(DANGER_WEAK, count_of<Popcnt>(weak));
   const unsigned open = ~files_of(p.pawns[us]) & (0x7u << file0_of(king) >> 1) & 0xFFu;
-  if (open) unit(DANGER_OPEN, count_of<Popcnt>(open));
+  unit(DANGER_OPEN, count_of<Popcnt>(open));
 
   // The attack: counted when two pieces or more take part (one alone seldom gets through).
   if (attack.attackers >= 2) {
     for (int kind = 0; kind < 4; ++kind) {
-      if (attack.by_kind[kind]) ADD(sums, them, king_attackers, kind, attack.by_kind[kind]);
-      if (attack.zone_hits[kind]) ADD(sums, them, king_zone_attacks, kind, attack.zone_hits[kind]);
+      ADD(sums, them, king_attackers, kind, attack.by_kind[kind]);
+      ADD(sums, them, king_zone_attacks, kind, attack.zone_hits[kind]);
     }
   }
   // Safe checks: squares from which a piece of the other side would give check, which it
@@ -440,8 +463,7 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
                               diagonal | straight};
   for (int kind = 0; kind < 4; ++kind) {
     const uint64_t squares = attack.reach[kind] & checks[kind] & safe;
-    if (squares == 0) continue;
-    ADD(sums, them, safe_check, kind, 1);
+    ADD(sums, them, safe_check, kind, squares != 0);
     unit(DANGER_CHECKS + kind, count_of<Popcnt>(squares));
   }
   sums.score[them] += S(danger_value(mg_of(units)), danger_value(eg_of(units)));
@@ -451,7 +473,7 @@ void king_terms(const Board& board, const Position_sets& p, const King_attack& a
 // a pawn's safe step would attack, and those left hanging.  The kinds are 0 pawn .. 4 queen.
 // Counted as sets, kind by kind, so that no step depends on what one square holds.
 template <int us, bool Traced, bool Popcnt>
-void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums) {
+void threat_terms(const Position_sets& p, Sums<Traced>& sums) {
   constexpr int them = 1 - us;
   const uint64_t victims[5] = {p.pawns[them], p.knights[them], p.bishops[them], p.rooks[them],
                                p.queens[them]};
@@ -465,18 +487,11 @@ void threat_terms(const Board& board, const Position_sets& p, Sums<Traced>& sums
   push &= ~p.pawn_attacks[them] & (p.map[us].attacked | ~p.map[them].attacked);
   const uint64_t hit =
       pawn_attacks(us, push) & p.own[them] & ~p.pawns[them] & ~(uint64_t(1) << p.king[them]);
-  if (hit) ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
+  ADD(sums, us, threat_by_push, 0, count_of<Popcnt>(hit));
   const uint64_t targets = (p.own[them] & ~(uint64_t(1) << p.king[them])) & p.map[us].attacked;
   if (targets == 0) return;
-  // The targets whose cheapest attacker is a knight or bishop (kinds 1 and 2: a pawn's 0 wraps
-  // round below), or a rook.
-  uint64_t by_minor = 0, by_rook = 0;
-  for (uint64_t left = targets; left; left &= left - 1) {
-    const int bit = __builtin_ctzll(left);
-    const unsigned attacker = board.attack_map[us][bit] & ATTACK_KIND_MASK;
-    by_minor |= uint64_t(attacker - 1 < 2) << bit;
-    by_rook |= uint64_t(attacker == 3) << bit;
-  }
+  // The targets whose cheapest attacker is a knight or bishop, or a rook.
+  const uint64_t by_minor = targets & p.map[us].by_minor, by_rook = targets & p.map[us].by_rook;
   const uint64_t undefended = ~p.map[them].attacked;
   for (int kind = 0; kind < 5; ++kind) {
     const uint64_t open = kind >= 3 ? ~uint64_t(0) : undefended;
@@ -563,9 +578,22 @@ bool can_mate(const Position_sets& p, const Material& m, int strong) {
   return m.count[strong][1] >= 3;
 }
 
+// Bishops of opposite colours: the scale they leave, NORMAL_SCALE without them.
+inline int bishops_scale(const Position_sets& p, const Material& m) {
+  if (m.count[WHITE][2] == 1 && m.count[BLACK][2] == 1 &&
+      ((p.bishops[WHITE] & DARK) != 0) != ((p.bishops[BLACK] & DARK) != 0)) {
+    if (m.non_pawn[WHITE] == 3 && m.non_pawn[BLACK] == 3) return 48;
+    return 96;
+  }
+  return NORMAL_SCALE;
+}
+
 // The scale of the endgame half for the side ahead (`strong`): NORMAL_SCALE, or less in endings
 // that are hard or impossible to win.
-int ending_scale(const Position_sets& p, const Material& m, int strong) {
+inline int ending_scale(const Position_sets& p, const Material& m, int strong) {
+  // With pawns on both sides only the bishops can lower it, whichever side is ahead: the common
+  // case, settled without waiting for that side.
+  if (m.count[WHITE][0] != 0 && m.count[BLACK][0] != 0) return bishops_scale(p, m);
   const int weak = 1 - strong;
   // No pawns: a minor piece up or less wins nothing, and two knights against a bare king neither.
   if (m.count[strong][0] == 0) {
@@ -589,13 +617,7 @@ int ending_scale(const Position_sets& p, const Material& m, int strong) {
         (((p.bishops[strong] & DARK) != 0) != ((DARK >> queening) & 1)))
       return 0;
   }
-  // Bishops of opposite colours.
-  if (m.count[WHITE][2] == 1 && m.count[BLACK][2] == 1 &&
-      ((p.bishops[WHITE] & DARK) != 0) != ((p.bishops[BLACK] & DARK) != 0)) {
-    if (m.non_pawn[WHITE] == 3 && m.non_pawn[BLACK] == 3) return 48;
-    return 96;
-  }
-  return NORMAL_SCALE;
+  return bishops_scale(p, m);
 }
 
 // The king and pawn against king ending, from `strong`'s view: a win by the solved table, else a
@@ -718,10 +740,10 @@ int evaluate_traced(const Board& board, Trace* trace, Pawn_table* pawns, int mat
   // 5. The passed pawns among the pieces, the threats and the kings.
   passed_terms<WHITE>(board, p, passed[WHITE], sums);
   passed_terms<BLACK>(board, p, passed[BLACK], sums);
-  threat_terms<WHITE, Traced, Popcnt>(board, p, sums);
-  threat_terms<BLACK, Traced, Popcnt>(board, p, sums);
-  king_terms<WHITE, Traced, Popcnt>(board, p, attack[BLACK], sums);
-  king_terms<BLACK, Traced, Popcnt>(board, p, attack[WHITE], sums);
+  threat_terms<WHITE, Traced, Popcnt>(p, sums);
+  threat_terms<BLACK, Traced, Popcnt>(p, sums);
+  king_terms<WHITE, Traced, Popcnt>(p, attack[BLACK], sums);
+  king_terms<BLACK, Traced, Popcnt>(p, attack[WHITE], sums);
   ADD(sums, mover, tempo, 0, 1);
 
   // 7. The blend: the endgame half scaled for the side it favours, both halves weighed by the

@@ -1,6 +1,7 @@
 // The strong evaluation: the same value for a position and its colour-mirrored twin (and its
 // file-mirrored twin), the trace's model equal to the value, the phase within its bounds, drawn
-// endings scaled to nothing, and the endings the search must win by itself: king and queen, king
+// endings scaled to nothing, the counts taken from the attack maps as sets equal to the same
+// counts made square by square, and the endings the search must win by itself: king and queen, king
 // and rook, king, bishop and knight against king, mated within the fifty-move rule.
 #include "eval/strong_eval.h"
 
@@ -215,6 +216,62 @@ TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
     }
   }
   EXPECT_GT(positions, 5000);
+}
+
+// The counts the evaluation takes from the attack maps as whole sets, against the same counts
+// made square by square from the maps' entries on positions of random games: the pieces a knight
+// or bishop, or a rook, is the cheapest attacker of (pawns and minor pieces only when
+// undefended, and a queen attacked by a rook in any case), the undefended pieces, and the
+// squares by the king that the attack reaches and the king's side guards once at most.
+TEST(StrongEvaluation, ThreatAndKingZoneCountsAgreeWithTheMapsSquareBySquare) {
+  std::mt19937 random(7);
+  strong::Trace trace;
+  int weak_seen = 0, rook_seen = 0;
+  for (int game = 0; game < 40; ++game) {
+    Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int ply = 0; ply < 160; ++ply) {
+      Move_array moves;
+      generate_legal_moves(board, moves);
+      if (moves.count == 0) break;
+      const Scored_move& m = moves.moves[random() % unsigned(moves.count)];
+      make_move(board, Move_elem{m.from, m.to, 0, nullptr, nullptr});
+      strong::evaluate(board, trace);
+      if (trace.known) continue;
+      for (int us = 0; us < 2; ++us) {
+        const int them = 1 - us;
+        const int king = bit_of(board.king_square[them]);
+        const uint64_t zone = occupancy_tables.king[king] | uint64_t(1) << king;
+        int by_minor[5] = {}, by_rook[5] = {}, hanging = 0, weak = 0;
+        for (int bit = 0; bit < 64; ++bit) {
+          const uint8_t mine = board.attack_map[us][bit], theirs = board.attack_map[them][bit];
+          if (entry_count(mine) == 0) continue;
+          if ((zone >> bit & 1) && entry_count(theirs) < 2) ++weak;
+          if (!(board.side_pieces[them] >> bit & 1) || bit == king) continue;
+          const int kind = kind_of(board.squares[square_of(bit)]);
+          const int least = mine & ATTACK_KIND_MASK;
+          const bool defended = entry_count(theirs) > 0;
+          if ((least == 1 || least == 2) && (kind >= 3 || !defended)) ++by_minor[kind];
+          if (least == 3 && (kind == 4 || !defended)) ++by_rook[kind];
+          if (kind != 0 && !defended) ++hanging;
+        }
+        const std::string where = write_fen(board) + (us == WHITE ? " (White)" : " (Black)");
+        for (int kind = 0; kind < 5; ++kind) {
+          ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_minor, kind)][us], by_minor[kind])
+              << where << " kind " << kind;
+          ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_rook, kind)][us], by_rook[kind])
+              << where << " kind " << kind;
+          rook_seen += by_rook[kind];
+        }
+        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(hanging, 0)][us], hanging) << where;
+        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(king_danger, strong::DANGER_WEAK)][us], weak)
+            << where;
+        weak_seen += weak;
+      }
+    }
+  }
+  // The positions hold what the counts are about.
+  EXPECT_GT(weak_seen, 1000);
+  EXPECT_GT(rook_seen, 100);
 }
 
 // ---- Mating a lone king: the search plays both sides, the strong side must mate in time.
