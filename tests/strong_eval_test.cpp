@@ -28,6 +28,25 @@ Board board_of(const std::string& fen) {
   return board;
 }
 
+// Plays `games` games of random legal moves (160 plies at most) from the start position and calls
+// `at(board)` after each move, until a check in it fails fatally.
+template <class At>
+void at_random_game_positions(unsigned seed, int games, At at) {
+  std::mt19937 random(seed);
+  for (int game = 0; game < games; ++game) {
+    Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    for (int ply = 0; ply < 160; ++ply) {
+      Move_array moves;
+      generate_legal_moves(board, moves);
+      if (moves.count == 0) break;
+      const Scored_move& m = moves.moves[random() % unsigned(moves.count)];
+      make_move(board, Move_elem{m.from, m.to, 0, nullptr, nullptr});
+      at(board);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // The FEN's fields, split at spaces.
 std::vector<std::string> fields_of(const std::string& fen) {
   std::vector<std::string> fields;
@@ -189,32 +208,23 @@ TEST(StrongEvaluation, DrawnEndingsAreScaledToNothing) {
 // form (which counts squares without the processor's instruction) the same value, the trace's
 // model of it the same, and the colour-mirrored twin the same value.
 TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
-  std::mt19937 random(5);
   static strong::Pawn_table pawns;
   strong::Trace trace;
   int positions = 0;
-  for (int game = 0; game < 60; ++game) {
-    Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    for (int ply = 0; ply < 160; ++ply) {
-      Move_array moves;
-      generate_legal_moves(board, moves);
-      if (moves.count == 0) break;
-      const Scored_move& m = moves.moves[random() % unsigned(moves.count)];
-      make_move(board, Move_elem{m.from, m.to, 0, nullptr, nullptr});
-      if (in_check(board)) continue;
-      const int value = strong::evaluate(board);
-      ASSERT_EQ(strong::evaluate(board, &pawns), value) << write_fen(board);
-      ASSERT_EQ(strong::evaluate(board, trace), value) << write_fen(board);
-      // The tuner's model of the value (the king danger's units squared among it) from the
-      // trace's counts, at every phase.
-      ASSERT_EQ(strong::traced_value(trace, strong::weights),
-                board.side_to_move == WHITE ? value : -value)
-          << write_fen(board);
-      const std::string fen = write_fen(board);
-      ASSERT_EQ(strong::evaluate(board_of(colour_mirror(fen))), value) << fen;
-      ++positions;
-    }
-  }
+  at_random_game_positions(5, 60, [&](const Board& board) {
+    if (in_check(board)) return;
+    const int value = strong::evaluate(board);
+    ASSERT_EQ(strong::evaluate(board, &pawns), value) << write_fen(board);
+    ASSERT_EQ(strong::evaluate(board, trace), value) << write_fen(board);
+    // The tuner's model of the value (the king danger's units squared among it) from the
+    // trace's counts, at every phase.
+    ASSERT_EQ(strong::traced_value(trace, strong::weights),
+              board.side_to_move == WHITE ? value : -value)
+        << write_fen(board);
+    const std::string fen = write_fen(board);
+    ASSERT_EQ(strong::evaluate(board_of(colour_mirror(fen))), value) << fen;
+    ++positions;
+  });
   EXPECT_GT(positions, 5000);
 }
 
@@ -224,51 +234,42 @@ TEST(StrongEvaluation, RandomGamesAgreeWithThePawnTableTheTraceAndTheMirror) {
 // undefended, and a queen attacked by a rook in any case), the undefended pieces, and the
 // squares by the king that the attack reaches and the king's side guards once at most.
 TEST(StrongEvaluation, ThreatAndKingZoneCountsAgreeWithTheMapsSquareBySquare) {
-  std::mt19937 random(7);
   strong::Trace trace;
   int weak_seen = 0, rook_seen = 0;
-  for (int game = 0; game < 40; ++game) {
-    Board board = board_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    for (int ply = 0; ply < 160; ++ply) {
-      Move_array moves;
-      generate_legal_moves(board, moves);
-      if (moves.count == 0) break;
-      const Scored_move& m = moves.moves[random() % unsigned(moves.count)];
-      make_move(board, Move_elem{m.from, m.to, 0, nullptr, nullptr});
-      strong::evaluate(board, trace);
-      if (trace.known) continue;
-      for (int us = 0; us < 2; ++us) {
-        const int them = 1 - us;
-        const int king = bit_of(board.king_square[them]);
-        const uint64_t zone = occupancy_tables.king[king] | uint64_t(1) << king;
-        int by_minor[5] = {}, by_rook[5] = {}, hanging = 0, weak = 0;
-        for (int bit = 0; bit < 64; ++bit) {
-          const uint8_t mine = board.attack_map[us][bit], theirs = board.attack_map[them][bit];
-          if (entry_count(mine) == 0) continue;
-          if ((zone >> bit & 1) && entry_count(theirs) < 2) ++weak;
-          if (!(board.side_pieces[them] >> bit & 1) || bit == king) continue;
-          const int kind = kind_of(board.squares[square_of(bit)]);
-          const int least = mine & ATTACK_KIND_MASK;
-          const bool defended = entry_count(theirs) > 0;
-          if ((least == 1 || least == 2) && (kind >= 3 || !defended)) ++by_minor[kind];
-          if (least == 3 && (kind == 4 || !defended)) ++by_rook[kind];
-          if (kind != 0 && !defended) ++hanging;
-        }
-        const std::string where = write_fen(board) + (us == WHITE ? " (White)" : " (Black)");
-        for (int kind = 0; kind < 5; ++kind) {
-          ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_minor, kind)][us], by_minor[kind])
-              << where << " kind " << kind;
-          ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_rook, kind)][us], by_rook[kind])
-              << where << " kind " << kind;
-          rook_seen += by_rook[kind];
-        }
-        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(hanging, 0)][us], hanging) << where;
-        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(king_danger, strong::DANGER_WEAK)][us], weak)
-            << where;
-        weak_seen += weak;
+  at_random_game_positions(7, 40, [&](const Board& board) {
+    strong::evaluate(board, trace);
+    if (trace.known) return;
+    for (int us = 0; us < 2; ++us) {
+      const int them = 1 - us;
+      const int king = bit_of(board.king_square[them]);
+      const uint64_t zone = occupancy_tables.king[king] | uint64_t(1) << king;
+      int by_minor[5] = {}, by_rook[5] = {}, hanging = 0, weak = 0;
+      for (int bit = 0; bit < 64; ++bit) {
+        const uint8_t mine = board.attack_map[us][bit], theirs = board.attack_map[them][bit];
+        if (entry_count(mine) == 0) continue;
+        if ((zone >> bit & 1) && entry_count(theirs) < 2) ++weak;
+        if (!(board.side_pieces[them] >> bit & 1) || bit == king) continue;
+        const int kind = kind_of(board.squares[square_of(bit)]);
+        const int least = mine & ATTACK_KIND_MASK;
+        const bool defended = entry_count(theirs) > 0;
+        if ((least == 1 || least == 2) && (kind >= 3 || !defended)) ++by_minor[kind];
+        if (least == 3 && (kind == 4 || !defended)) ++by_rook[kind];
+        if (kind != 0 && !defended) ++hanging;
       }
+      const std::string where = write_fen(board) + (us == WHITE ? " (White)" : " (Black)");
+      for (int kind = 0; kind < 5; ++kind) {
+        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_minor, kind)][us], by_minor[kind])
+            << where << " kind " << kind;
+        ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(threat_by_rook, kind)][us], by_rook[kind])
+            << where << " kind " << kind;
+        rook_seen += by_rook[kind];
+      }
+      ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(hanging, 0)][us], hanging) << where;
+      ASSERT_EQ(trace.count[KESTRAN_WEIGHT_INDEX(king_danger, strong::DANGER_WEAK)][us], weak)
+          << where;
+      weak_seen += weak;
     }
-  }
+  });
   // The positions hold what the counts are about.
   EXPECT_GT(weak_seen, 1000);
   EXPECT_GT(rook_seen, 100);
